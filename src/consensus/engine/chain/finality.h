@@ -1,0 +1,21 @@
+// Finality tiers that a quorum certificate may attest. Values 5 to 255 are legal bytes without a
+// name; certificate verification accepts only Vesk and Orrin.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace qor::chain {
+
+enum Finality : std::uint8_t {
+  Ambrel = 0,
+  Rusk = 1,
+  Vesk = 2,
+  Orrin = 3,
+  Dalm = 4,
+};
+
+// "ambrel", "rusk", "vesk", "orrin", "dalm", or "unknown" for any other value.
+std::string_view String(Finality tier);
+
+}  // namespace qor::chain

@@ -1,0 +1,14 @@
+// Committee vote-count thresholds of the chain core. Pure, total, never below 1.
+#pragma once
+
+#include <cstdint>
+
+namespace qor::chain {
+
+// The smallest strict majority of n members: 1 when n <= 0, else n/2 + 1.
+std::int64_t VeskQuorum(std::int64_t n);
+
+// VeskQuorum(n) capped at three signers.
+std::int64_t VeskSignerFloor(std::int64_t n);
+
+}  // namespace qor::chain

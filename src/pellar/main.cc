@@ -1,0 +1,26 @@
+// pellar writes the conformance corpus of the consensus engine's certificate core into the
+// directory given by -out (default "vectors"), which must exist.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "errors/fatal.h"
+#include "pellar/cli.h"
+#include "pellar/corpora.h"
+#include "pellar/write.h"
+
+int main(int argc, char** argv) {
+  const std::string_view program = argc > 0 ? argv[0] : "pellar";
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto parsed = pellar::parseCommandLine(program, args);
+  if (const auto* exit = std::get_if<pellar::Exit>(&parsed)) {
+    if (exit->status != 0) qor::errors::Fatal(exit->message);
+    std::fprintf(stderr, "%s\n", exit->message.c_str());
+    return 0;
+  }
+  const std::string& out = std::get<pellar::Options>(parsed).out;
+  for (const pellar::Corpus& corpus : pellar::corpora()) {
+    pellar::write(out, corpus.file, corpus.generate());
+  }
+  return 0;
+}

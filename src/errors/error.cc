@@ -41,15 +41,32 @@ void AppendEscapedByte(std::string& out, unsigned char c) {
 // a printable ASCII character or one of the named escapes.
 bool AppendAsciiEscaped(std::string& out, unsigned char c, char quote) {
   switch (c) {
-    case '\a': out += "\\a"; return true;
-    case '\b': out += "\\b"; return true;
-    case '\f': out += "\\f"; return true;
-    case '\n': out += "\\n"; return true;
-    case '\r': out += "\\r"; return true;
-    case '\t': out += "\\t"; return true;
-    case '\v': out += "\\v"; return true;
-    case '\\': out += "\\\\"; return true;
-    default: break;
+    case '\a':
+      out += "\\a";
+      return true;
+    case '\b':
+      out += "\\b";
+      return true;
+    case '\f':
+      out += "\\f";
+      return true;
+    case '\n':
+      out += "\\n";
+      return true;
+    case '\r':
+      out += "\\r";
+      return true;
+    case '\t':
+      out += "\\t";
+      return true;
+    case '\v':
+      out += "\\v";
+      return true;
+    case '\\':
+      out += "\\\\";
+      return true;
+    default:
+      break;
   }
   if (c == static_cast<unsigned char>(quote)) {
     out.push_back('\\');
@@ -157,9 +174,12 @@ class Formatter {
  private:
   static std::string_view TextOf(const Arg& a) {
     switch (a.kind_) {
-      case Arg::Kind::kError: return a.error_->Text();
-      case Arg::Kind::kSentinel: return a.sentinel_->Text();
-      default: return a.text_;
+      case Arg::Kind::kError:
+        return a.error_->Text();
+      case Arg::Kind::kSentinel:
+        return a.sentinel_->Text();
+      default:
+        return a.text_;
     }
   }
 
@@ -195,8 +215,8 @@ class Formatter {
     }
     if (verb == "02x" && is_int) {
       // Values that need more than two digits get them all, as printf does.
-      std::uint64_t v = a.kind_ == Arg::Kind::kSigned ? static_cast<std::uint64_t>(a.signed_)
-                                                      : a.unsigned_;
+      std::uint64_t v =
+          a.kind_ == Arg::Kind::kSigned ? static_cast<std::uint64_t>(a.signed_) : a.unsigned_;
       char buf[16];
       int n = 0;
       do {

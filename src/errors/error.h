@@ -86,8 +86,7 @@ class Arg {
   template <std::signed_integral T>
   Arg(T v) : kind_(Kind::kSigned), signed_(v) {}
   template <std::unsigned_integral T>
-    requires(!std::same_as<T, bool>)
-  Arg(T v) : kind_(Kind::kUnsigned), unsigned_(v) {}
+  requires(!std::same_as<T, bool>) Arg(T v) : kind_(Kind::kUnsigned), unsigned_(v) {}
 
  private:
   friend class Formatter;

@@ -44,11 +44,14 @@ TEST(ErrorTest, FormatVerbs) {
     std::string_view want;
   };
   const Case cases[] = {
-      {Errorf("%d %d %d", std::int64_t{-9223372036854775807 - 1}, std::uint64_t{18446744073709551615u}, 0),
+      {Errorf("%d %d %d", std::int64_t{-9223372036854775807 - 1},
+              std::uint64_t{18446744073709551615u}, 0),
        "-9223372036854775808 18446744073709551615 0"},
-      {Errorf("v=0x%02x 0x%02x 0x%02x", std::uint8_t{3}, std::uint8_t{0xff}, 0x1234), "v=0x03 0xff 0x1234"},
+      {Errorf("v=0x%02x 0x%02x 0x%02x", std::uint8_t{3}, std::uint8_t{0xff}, 0x1234),
+       "v=0x03 0xff 0x1234"},
       {Errorf("%s|%v|%%", "text", std::string("more")), "text|more|%"},
-      {Errorf("%q", std::string("a\"b\\c\n\x01\x7f\xff\xe2\x80\x94")), "\"a\\\"b\\\\c\\n\\x01\\x7f\\xff\xe2\x80\x94\""},
+      {Errorf("%q", std::string("a\"b\\c\n\x01\x7f\xff\xe2\x80\x94")),
+       "\"a\\\"b\\\\c\\n\\x01\\x7f\\xff\xe2\x80\x94\""},
       {Errorf("%d %s"), "%!d %!s"},
       {Errorf("%d", "text"), "%!d"},
       {Errorf("trailing %"), "trailing %!"},

@@ -60,9 +60,9 @@ std::vector<Row> voteMessages() {
   const chain::VotePosition zero{};
 
   std::vector<Row> rows;
-  for (const auto& [name, pos] : {std::pair{"full/accept", full},
-                                  std::pair{"degrade_canonical_to_transport/accept", degrade},
-                                  std::pair{"zero/accept", zero}}) {
+  for (const auto& [name, pos] :
+       {std::pair{"full/accept", full}, std::pair{"degrade_canonical_to_transport/accept", degrade},
+        std::pair{"zero/accept", zero}}) {
     rows.push_back(row(name, pos, true, chain::CanonicalVoteMessage(pos)));
   }
   return rows;

@@ -47,7 +47,8 @@ std::string clean(std::string_view path) {
 std::string reason(int err) {
   const char* text = strerrordesc_np(err);
   std::string out = text != nullptr ? text : "errno " + std::to_string(err);
-  if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z') out[0] = static_cast<char>(out[0] - 'A' + 'a');
+  if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z')
+    out[0] = static_cast<char>(out[0] - 'A' + 'a');
   return out;
 }
 

@@ -4,11 +4,16 @@ namespace qor::chain {
 
 std::string_view String(Finality tier) {
   switch (tier) {
-    case Ambrel: return "ambrel";
-    case Rusk: return "rusk";
-    case Vesk: return "vesk";
-    case Orrin: return "orrin";
-    case Dalm: return "dalm";
+    case Ambrel:
+      return "ambrel";
+    case Rusk:
+      return "rusk";
+    case Vesk:
+      return "vesk";
+    case Orrin:
+      return "orrin";
+    case Dalm:
+      return "dalm";
   }
   return "unknown";
 }

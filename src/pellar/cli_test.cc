@@ -1,0 +1,79 @@
+#include "pellar/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pellar {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage of ./pellar:\n"
+    "  -out string\n"
+    "    \tdirectory the corpus is written to (default \"vectors\")";
+
+std::variant<Options, Exit> Parse(std::vector<std::string_view> args) {
+  return parseCommandLine("./pellar", args);
+}
+
+TEST(ParseCommandLineTest, AcceptedForms) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string_view out;
+  };
+  const Case cases[] = {
+      {{}, "vectors"},
+      {{"-out", "d"}, "d"},
+      {{"--out", "d"}, "d"},
+      {{"-out=d"}, "d"},
+      {{"--out=d"}, "d"},
+      {{"-out="}, ""},
+      {{"-out", ""}, ""},
+      {{"-out", "-h"}, "-h"},  // the next argument is the value, whatever it looks like
+      {{"-out=a=b"}, "a=b"},
+      {{"-out", "a", "-out", "b"}, "b"},   // the last one wins
+      {{"word", "-out", "d"}, "vectors"},  // parsing stops at a plain word
+      {{"-", "-out", "d"}, "vectors"},     // and at a dash alone
+      {{"--", "-out", "d"}, "vectors"},    // and after "--"
+      {{"-out", "d", "rest", "-bogus"}, "d"},
+  };
+  for (const Case& c : cases) {
+    const auto got = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<Options>(got)) << c.args.size();
+    EXPECT_EQ(std::get<Options>(got).out, c.out);
+  }
+}
+
+TEST(ParseCommandLineTest, HelpAndErrors) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string first_line;  // empty: the usage text alone
+    int status;
+  };
+  const Case cases[] = {
+      {{"-h"}, "", 0},
+      {{"-help"}, "", 0},
+      {{"--help"}, "", 0},
+      {{"-h=1"}, "", 0},
+      {{"-out", "d", "-h"}, "", 0},
+      {{"-x"}, "flag provided but not defined: -x", 2},
+      {{"--verbose=1"}, "flag provided but not defined: -verbose", 2},
+      {{"-Out", "d"}, "flag provided but not defined: -Out", 2},
+      {{"-out"}, "flag needs an argument: -out", 2},
+      {{"--out"}, "flag needs an argument: -out", 2},
+      {{"---out"}, "bad flag syntax: ---out", 2},
+      {{"-=x"}, "bad flag syntax: -=x", 2},
+  };
+  for (const Case& c : cases) {
+    const auto got = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<Exit>(got)) << c.first_line;
+    const Exit& exit = std::get<Exit>(got);
+    EXPECT_EQ(exit.status, c.status);
+    const std::string want =
+        c.first_line.empty() ? std::string(kUsage) : c.first_line + "\n" + std::string(kUsage);
+    EXPECT_EQ(exit.message, want);
+  }
+}
+
+}  // namespace
+}  // namespace pellar

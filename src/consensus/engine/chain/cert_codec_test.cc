@@ -192,6 +192,10 @@ TEST(UnmarshalBinaryForTestingTest, RoundTripsAndRefusesMalformedInput) {
     const auto r = UnmarshalBinaryForTesting(w);
     return r ? std::string("accepted") : std::string(r.error().Text());
   };
+  for (std::size_t n = 0; n < wire->size(); ++n) {
+    EXPECT_FALSE(UnmarshalBinaryForTesting(ByteView(*wire).first(n))) << "prefix of " << n;
+  }
+
   const std::string prefix = "chain: malformed quorum cert encoding: ";
   Bytes shortHeader(wire->begin(), wire->begin() + qcHeaderSize - 1);
   EXPECT_EQ(refused(shortHeader), prefix + "279 bytes, the header takes 280");

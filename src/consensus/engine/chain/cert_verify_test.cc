@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -118,8 +119,10 @@ const errors::Sentinel* const kAllSentinels[] = {
     &ErrQCUnknownTier,
 };
 
+// Text forms of Node(1), Node(2), Node(4) and Far(), as refusals name their voters.
 constexpr char kNode1[] = "NodeID-6HgC8KRBEhXYbF4riJyJFLSHt37UNuRt";
 constexpr char kNode2[] = "NodeID-BaMPFdqMUQ46BV8iRcwbVfsam55kMqcp";
+constexpr char kNode4[] = "NodeID-N9hmWGfhwo7BMyGRrEtBzLkAX9Bj1SFF";
 constexpr char kFar[] = "NodeID-NnN431foAmRELbcd8FAX7nfioe9S1qk6F";
 
 struct RefusalCase {
@@ -191,7 +194,7 @@ TEST(VerifyTest, EveryRefusalInOrderWithItsTextAndNoSignatureWorkAfterIt) {
        &ErrQCSigInvalid, sigText + "1 voter " + kNode2, 2},
       {"signature of another vote",
        [](QuorumCert& qc) { qc.Votes[3].Signature = qc.Votes[0].Signature; }, &ErrQCSigInvalid,
-       sigText + "3 voter NodeID-N9hmWGfhwo7BMyGRrEtBzLkAX9Bj1SFF", 4},
+       sigText + "3 voter " + kNode4, 4},
       {"empty signature", [](QuorumCert& qc) { qc.Votes[0].Signature.clear(); }, &ErrQCSigInvalid,
        sigText + "0 voter " + kNode1, 1},
       {"unknown voter",

@@ -42,4 +42,49 @@ Bytes canonicalVoteMessageFor(VotePosition pos, bool accept) {
 
 Bytes CanonicalVoteMessage(const VotePosition& pos) { return canonicalVoteMessageFor(pos, true); }
 
+errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
+                      std::uint64_t epochHeight) {
+  using errors::Errorf;
+  if (qc == nullptr) return std::unexpected(errors::Error(ErrQCNil));
+  if (verifier == nullptr) return std::unexpected(errors::Error(ErrQCVerifierNil));
+  if (qc->Version != QuorumCertVersion) {
+    return std::unexpected(
+        Errorf("%w: got %d want %d", ErrQCVersion, qc->Version, QuorumCertVersion));
+  }
+  if (qc->Type != QCFinality) {
+    return std::unexpected(
+        Errorf("%w: got %d want %d", ErrQCType, std::uint8_t{qc->Type}, std::uint8_t{QCFinality}));
+  }
+  if (qc->Tier != Vesk && qc->Tier != Orrin) {
+    return std::unexpected(Errorf("%w: tier=%s", ErrQCUnknownTier, String(qc->Tier)));
+  }
+  if (qc->Threshold == 0) return std::unexpected(errors::Error(ErrQCThresholdZero));
+  if (qc->Votes.empty()) return std::unexpected(errors::Error(ErrQCNoVotes));
+
+  const Bytes msg = CanonicalVoteMessage(qc->Position);
+  // Every vote that passes adds one, so this ends equal to the number of votes; it is as wide as
+  // the vote count so that it cannot wrap.
+  std::size_t verified = 0;
+  for (std::size_t i = 0; i < qc->Votes.size(); ++i) {
+    const SignedVote& vote = qc->Votes[i];
+    if (i > 0 && !(qc->Votes[i - 1].NodeID < vote.NodeID)) {
+      return std::unexpected(Errorf("%w: vote %d", ErrQCNotStrictlyIncreasing, i));
+    }
+    if (!vote.Accept) {
+      return std::unexpected(
+          Errorf("%w: vote %d voter %s", ErrQCVoteNotAccept, i, vote.NodeID.String()));
+    }
+    if (!verifier->VerifyVote(vote.NodeID, msg, vote.Signature, epochHeight)) {
+      return std::unexpected(
+          Errorf("%w: vote %d voter %s", ErrQCSigInvalid, i, vote.NodeID.String()));
+    }
+    ++verified;
+  }
+  if (verified < qc->Threshold) {
+    return std::unexpected(
+        Errorf("%w: have %d need %d", ErrQCBelowThreshold, verified, qc->Threshold));
+  }
+  return errors::Ok();
+}
+
 }  // namespace qor::chain

@@ -69,7 +69,6 @@ Bytes encodeStringSP800185Profile(ByteView s) {
 
 Bytes cSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string_view s) {
   Bytes out(out_len);
-  if (out_len == 0) return out;
   const bool plain = n.empty() && s.empty();
   const MDCtx ctx(EVP_MD_CTX_new());
   bool ok = ctx != nullptr &&

@@ -41,6 +41,8 @@ struct BridgeProfile {
   bool AllowsGroth16Wrap = false;
   bool AllowsPairingPrecompile = false;
   bool PostQuantumEndToEnd = false;
+
+  friend bool operator==(const BridgeProfile&, const BridgeProfile&) = default;
 };
 
 // Ok for a valid bridge profile, else the first failing rule; `p` may be null. Finality schemes,

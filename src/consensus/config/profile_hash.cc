@@ -31,17 +31,29 @@ const EVP_MD* shake256() {
   return md.get();
 }
 
-// x big-endian in the fewest bytes, at least one.
-Bytes minimalBigEndian(std::uint64_t x) {
-  Bytes out;
-  do {
-    out.insert(out.begin(), static_cast<std::uint8_t>(x));
-    x >>= 8;
-  } while (x != 0);
-  return out;
+// The number of bytes of x big-endian without leading zero bytes, at least one.
+std::uint8_t byteLength(std::uint64_t x) {
+  std::uint8_t n = 1;
+  while (n < 8 && (x >> (8 * n)) != 0) ++n;
+  return n;
 }
 
-void append(Bytes& out, ByteView bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+void appendBigEndian(Bytes& out, std::uint64_t x, std::uint8_t n) {
+  for (int shift = 8 * (n - 1); shift >= 0; shift -= 8) {
+    out.push_back(static_cast<std::uint8_t>(x >> shift));
+  }
+}
+
+void appendLeftEncode(Bytes& out, std::uint64_t x) {
+  const std::uint8_t n = byteLength(x);
+  out.push_back(n);
+  appendBigEndian(out, x, n);
+}
+
+void appendEncodeString(Bytes& out, ByteView s) {
+  appendLeftEncode(out, std::uint64_t{8} * s.size());
+  out.insert(out.end(), s.begin(), s.end());
+}
 
 ByteView asBytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -50,20 +62,22 @@ ByteView asBytes(std::string_view s) {
 }  // namespace
 
 Bytes leftEncodeSP800185Profile(std::uint64_t x) {
-  Bytes out = minimalBigEndian(x);
-  out.insert(out.begin(), static_cast<std::uint8_t>(out.size()));
+  Bytes out;
+  appendLeftEncode(out, x);
   return out;
 }
 
 Bytes rightEncodeSP800185Profile(std::uint64_t x) {
-  Bytes out = minimalBigEndian(x);
-  out.push_back(static_cast<std::uint8_t>(out.size()));
+  Bytes out;
+  const std::uint8_t n = byteLength(x);
+  appendBigEndian(out, x, n);
+  out.push_back(n);
   return out;
 }
 
 Bytes encodeStringSP800185Profile(ByteView s) {
-  Bytes out = leftEncodeSP800185Profile(std::uint64_t{8} * s.size());
-  append(out, s);
+  Bytes out;
+  appendEncodeString(out, s);
   return out;
 }
 
@@ -75,9 +89,11 @@ Bytes cSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string
             EVP_DigestInit_ex2(ctx.get(), plain ? shake256() : keccakCSHAKE256(), nullptr) == 1;
   if (!plain) {
     // bytepad(encode_string(N) || encode_string(S), rate)
-    Bytes prefix = leftEncodeSP800185Profile(kCSHAKE256Rate);
-    append(prefix, encodeStringSP800185Profile(asBytes(n)));
-    append(prefix, encodeStringSP800185Profile(asBytes(s)));
+    Bytes prefix;
+    prefix.reserve(kCSHAKE256Rate);
+    appendLeftEncode(prefix, kCSHAKE256Rate);
+    appendEncodeString(prefix, asBytes(n));
+    appendEncodeString(prefix, asBytes(s));
     prefix.resize((prefix.size() + kCSHAKE256Rate - 1) / kCSHAKE256Rate * kCSHAKE256Rate);
     ok = ok && EVP_DigestUpdate(ctx.get(), prefix.data(), prefix.size()) == 1;
   }
@@ -93,8 +109,9 @@ Bytes tupleHashMessage(std::span<const Bytes> tuple, std::size_t out_len) {
   for (const Bytes& e : tuple) size += e.size() + 9;  // at most 9 bytes of length
   Bytes out;
   out.reserve(size + 9);
-  for (const Bytes& e : tuple) append(out, encodeStringSP800185Profile(e));
-  append(out, rightEncodeSP800185Profile(std::uint64_t{8} * out_len));
+  for (const Bytes& e : tuple) appendEncodeString(out, e);
+  const Bytes closing = rightEncodeSP800185Profile(std::uint64_t{8} * out_len);
+  out.insert(out.end(), closing.begin(), closing.end());
   return out;
 }
 

@@ -69,6 +69,8 @@ struct ChainSecurityProfile {
   bool ForbidBLSContractAuth = false;
   bool ForbidClassicalKEM = false;
   bool RequireTypedTxAuth = false;
+
+  friend bool operator==(const ChainSecurityProfile&, const ChainSecurityProfile&) = default;
 };
 
 // Internal to the profile subsystem. Ok for a structurally sound profile, else the first failing

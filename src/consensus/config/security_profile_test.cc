@@ -182,7 +182,7 @@ TEST(ValidateStructuralTest, EachRuleReportsItsMessageAndSentinel) {
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().Text(), std::string(c.prefix) + std::string(c.detail));
     for (const errors::Sentinel* s : all) EXPECT_EQ(got.error().Is(*s), s == &c.sentinel);
-    EXPECT_EQ(p.AllowedProofBackends, before.AllowedProofBackends);  // the record is untouched
+    EXPECT_TRUE(p == before);  // validation changes nothing
   }
 }
 
@@ -249,23 +249,33 @@ TEST(ComputeHashTest, StrictMessageMatchesTheWorkedExample) {
       "012000000001",      // ProfileID 1
       "0130535452494354",  // "STRICT"
       "010801",            // HashSuiteID 1
-      "010842"
-      "010852"
-      "010853"
-      "010810",                                      // 66, 82, 83, 16
-      "01282021222324",                              // back-ends 33 32 34 35 36, sorted
-      "0130102021222324",                            // formats 16 32 33 34 35 36
-      "01100080",                                    // MinSoundnessBits 128
-      "01100180",                                    // MinHashOutputBits 384
-      "010801010801010801010801010801010801010801",  // seven flags, all true
-      "010842"
-      "010842"
-      "010842"
-      "010801"
-      "010802"
-      "010806",
-      "010801010801010801010801010801",  // five flags, all true
-      "018002",                          // right_encode(384)
+      "010842",            // IdentitySchemeID 66
+      "010852",            // FinalitySchemeID 82
+      "010853",            // HighValueSchemeID 83
+      "010810",            // ProofPolicyID 16
+      "01282021222324",    // back-ends stored as 33 32 34 35 36, sorted
+      "0130102021222324",  // formats 16 32 33 34 35 36
+      "01100080",          // MinSoundnessBits 128
+      "01100180",          // MinHashOutputBits 384
+      "010801",            // RequireTransparent, then the six Forbid flags: all true
+      "010801",
+      "010801",
+      "010801",
+      "010801",
+      "010801",
+      "010801",
+      "010842",  // WalletSchemeID 66
+      "010842",  // TxSchemeID 66
+      "010842",  // ContractAuthID 66
+      "010801",  // KeyExchangeID 1
+      "010802",  // HighValueKEM 2
+      "010806",  // RecoverySchemeID 6
+      "010801",  // ForbidECDSAWallets to RequireTypedTxAuth: all true
+      "010801",
+      "010801",
+      "010801",
+      "010801",
+      "018002",  // right_encode(384)
   };
   std::string expected;
   for (const std::string& row : rows) expected += row;

@@ -4,14 +4,14 @@
 // underlying type, so a value outside the named constants is representable and is printed,
 // refused or passed by the operations that meet it. Values never convert between the types.
 //
-// The numbering follows one pattern: 0 is unset (…None / …Invalid); 0x80 to 0x83 mark classical
-// constructions a post-quantum profile forbids; 0x90 and 0x91 mark classical schemes (…Unsafe,
-// …ClassicalCompat); 0x70 and 0x71 are development-only proof back-ends; 0xff is
-// RecoverySchemeNone, the explicit "no recovery scheme" setting.
+// The numbering follows one pattern: 0 is unset (the ...None and ...Invalid constants); 0x80 to
+// 0x83 mark classical constructions a post-quantum profile forbids; 0x90 and 0x91 mark classical
+// schemes (...Unsafe, ...ClassicalCompat); 0x70 and 0x71 are development-only proof back-ends;
+// 0xff is RecoverySchemeNone, the explicit "no recovery scheme" setting.
 //
-// String never fails: a value without a name prints as "sig-scheme(0x%02x)", "proof-policy(…)",
-// "proof-backend(…)" or "proof-format(…)" with two lower-case hex digits. The names are not
-// hashed; the profile hash encodes numbers.
+// String never fails: a value without a name prints as "sig-scheme(0x%02x)",
+// "proof-policy(0x%02x)", "proof-backend(0x%02x)" or "proof-format(0x%02x)" with two lower-case hex
+// digits. The names are not hashed; the profile hash encodes numbers.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ enum SigSchemeID : std::uint8_t {
   sigSchemeSecp256k1Classical = 0x90,
 };
 
-// Proof policies. Five constants also carry their older ProofSystem… name.
+// Proof policies. Five constants also carry a second name, ProofSystem...
 enum ProofPolicyID : std::uint8_t {
   ProofPolicyNone = 0,
   ProofPolicySTARKFRISHA3PQ = 0x10,

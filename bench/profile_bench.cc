@@ -24,7 +24,7 @@ void BM_ValidateStructural(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateStructural);
 
-// The sponge alone over STRICT's 246-byte message.
+// The sponge alone over STRICT's 138-byte message.
 void BM_ProfileCSHAKE256(benchmark::State& state) {
   const ChainSecurityProfile p = qor::config::detail::builtinRecords().strictPQProfile;
   const qor::Bytes message = qor::config::tupleHashMessage(qor::config::profileHashTuple(p), 48);

@@ -4,12 +4,16 @@
 #include <string_view>
 #include <vector>
 
+#include "consensus/config/profiles.h"
 #include "errors/fatal.h"
 #include "pellar/cli.h"
 #include "pellar/corpora.h"
 #include "pellar/write.h"
 
 int main(int argc, char** argv) {
+  // Validates the built-in bridge profiles and hashes the built-in chain security profiles; a
+  // failing record stops the process here, before the command line is read or a file written.
+  qor::config::RunStartupChecks();
   const std::string_view program = argc > 0 ? argv[0] : "pellar";
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto parsed = pellar::parseCommandLine(program, args);

@@ -1,0 +1,20 @@
+// profile_digests prints the canonical digest of each built-in chain security profile, one line
+// per profile in start-up order: the profile's name, a space, and its 48-byte digest as lower-case
+// hex. It runs the same start-up checks as pellar, so it stops the same way if a record is broken.
+// Takes no arguments.
+#include <cstdio>
+
+#include "consensus/config/profiles.h"
+#include "hex/hex.h"
+
+int main() {
+  using namespace qor::config;
+  RunStartupChecks();
+  const StartupRecords records = detail::builtinRecords();
+  for (const ChainSecurityProfile* p :
+       {&records.strictPQProfile, &records.permissiveProfile, &records.fipsProfile,
+        &records.ForkClassicalCompatUnsafeProfile}) {
+    std::printf("%s %s\n", p->ProfileName.c_str(), qor::hex::Encode(p->ProfileHash).c_str());
+  }
+  return 0;
+}

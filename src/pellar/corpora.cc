@@ -2,12 +2,14 @@
 
 #include "pellar/stake_corpora.h"
 #include "pellar/vote_messages.h"
+#include "pellar/vote_signatures.h"
 
 namespace pellar {
 
 std::span<const Corpus> corpora() {
   static constexpr Corpus kCorpora[] = {
       {"vote_message.json", voteMessages},
+      {"vote_signature.json", voteSignatures},
       {"stake_floor.json", stakeFloors},
       {"committee.json", committees},
   };

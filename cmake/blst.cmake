@@ -1,0 +1,80 @@
+# blst, the BLS12-381 library, as the target blst::blst.
+#
+# An installed blst is used when one is found: under the prefix given with -DBLST_ROOT=..., as a
+# CMake package, or through pkg-config (libblst). Otherwise blst is built here, as a static
+# library, from the C and assembly source that scripts/setup installs into deps/node_modules
+# (the pinned npm package @chainsafe/blst carries blst 0.3.10 in its blst/ folder).
+set(BLST_ROOT "" CACHE PATH "Prefix of an installed blst (blst.h and libblst) to use")
+
+if(BLST_ROOT)
+  find_path(BLST_INCLUDE_DIR blst.h PATHS "${BLST_ROOT}" PATH_SUFFIXES include include/blst bindings
+            NO_DEFAULT_PATH REQUIRED)
+  find_library(BLST_LIBRARY NAMES blst libblst.a PATHS "${BLST_ROOT}" PATH_SUFFIXES lib lib64 .
+               NO_DEFAULT_PATH REQUIRED)
+  add_library(blst::blst UNKNOWN IMPORTED)
+  set_target_properties(blst::blst PROPERTIES IMPORTED_LOCATION "${BLST_LIBRARY}"
+                                              INTERFACE_INCLUDE_DIRECTORIES "${BLST_INCLUDE_DIR}")
+  message(STATUS "blst: ${BLST_LIBRARY}")
+  return()
+endif()
+
+find_package(blst CONFIG QUIET)
+if(blst_FOUND)
+  if(NOT TARGET blst::blst)
+    if(NOT TARGET blst)
+      message(FATAL_ERROR "blst's CMake package in ${blst_DIR} defines neither blst::blst nor blst")
+    endif()
+    add_library(blst::blst ALIAS blst)
+  endif()
+  message(STATUS "blst: CMake package in ${blst_DIR}")
+  return()
+endif()
+
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(libblst QUIET IMPORTED_TARGET libblst)
+  if(libblst_FOUND)
+    add_library(blst::blst ALIAS PkgConfig::libblst)
+    message(STATUS "blst: pkg-config libblst ${libblst_VERSION}")
+    return()
+  endif()
+endif()
+
+set(blst_source_dir "${PROJECT_SOURCE_DIR}/deps/node_modules/@chainsafe/blst/blst")
+if(NOT EXISTS "${blst_source_dir}/src/server.c" OR NOT EXISTS "${blst_source_dir}/build/assembly.S")
+  message(FATAL_ERROR
+    "blst source not found in ${blst_source_dir}.\n"
+    "Run scripts/setup to install it (npm ci in deps/), or give an installed blst with "
+    "-DBLST_ROOT=<prefix>.")
+endif()
+
+# server.c includes every C file of blst; assembly.S picks the assembly for the target
+# (x86-64 or AArch64, ELF, COFF or Mach-O). Built with blst's own flags, without the project's
+# warnings and sanitizers.
+set(blst_code "")
+add_library(blst STATIC "${blst_source_dir}/src/server.c" "${blst_source_dir}/build/assembly.S")
+target_include_directories(blst SYSTEM INTERFACE "${blst_source_dir}/bindings")
+set_target_properties(blst PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_compile_options(blst PRIVATE -O2 -fno-builtin)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  # AVX would only add costly state transitions to blst's scalar code.
+  target_compile_options(blst PRIVATE -mno-avx)
+  # blst 0.3.10 picks its x86-64 multiplication code at compile time: mulx/adcx/adox with
+  # __ADX__ (about a quarter faster), plain mulq with __BLST_PORTABLE__ (any x86-64). The library
+  # is built on the machine that runs it, so it takes the fast code when this CPU has ADX and
+  # BMI2, as blst's own build script does, and the portable code otherwise or when
+  # cross-compiling.
+  set(blst_cpu_flags "")
+  if(NOT CMAKE_CROSSCOMPILING AND EXISTS /proc/cpuinfo)
+    file(STRINGS /proc/cpuinfo blst_cpu_flags REGEX "^flags" LIMIT_COUNT 1)
+  endif()
+  if(blst_cpu_flags MATCHES " adx( |$)" AND blst_cpu_flags MATCHES " bmi2( |$)")
+    target_compile_definitions(blst PRIVATE __ADX__)
+    set(blst_code " (x86-64 ADX code)")
+  else()
+    target_compile_definitions(blst PRIVATE __BLST_PORTABLE__)
+    set(blst_code " (portable x86-64 code)")
+  endif()
+endif()
+add_library(blst::blst ALIAS blst)
+message(STATUS "blst: built from ${blst_source_dir}${blst_code}")

@@ -1,0 +1,59 @@
+#include "pellar/vote_signatures.h"
+
+#include <cstdint>
+#include <string>
+
+#include "common/bytes.h"
+#include "consensus/engine/chain/cert.h"
+#include "crypto/bls/bls.h"
+#include "errors/fatal.h"
+#include "hex/hex.h"
+#include "pellar/vote_messages.h"
+
+namespace pellar {
+
+namespace {
+
+namespace bls = qor::bls;
+
+// Byte j of key i is ((j + keyStep * i) mod 256) XOR keyMask, and byte 0 is then i + 1: the keys
+// lie between 2^248 and 2^250, below the group order, and differ at least in byte 0.
+constexpr std::uint8_t keyStep = 0x1d;
+constexpr std::uint8_t keyMask = 0x5c;
+
+qor::Bytes rawKey(unsigned i) {
+  qor::Bytes raw(bls::SecretKeyLen);
+  for (unsigned j = 0; j < raw.size(); ++j) {
+    raw[j] = static_cast<std::uint8_t>(((j + keyStep * i) % 256) ^ keyMask);
+  }
+  raw[0] = static_cast<std::uint8_t>(i + 1);
+  return raw;
+}
+
+}  // namespace
+
+std::vector<Row> voteSignatures() {
+  qor::chain::VotePosition pos = fullPosition();
+  pos.Height = 42;
+  pos.Round = 1;
+  const qor::Bytes msg = qor::chain::CanonicalVoteMessage(pos);
+
+  std::vector<Row> rows;
+  for (unsigned i = 0; i < 3; ++i) {
+    const auto key = bls::SecretKeyFromBytes(rawKey(i));
+    if (!key) qor::errors::Fatal(key.error().Text());
+    const bls::Signature sig = bls::Sign(*key, msg);
+    const bls::PublicKey pk = bls::PublicFromSecretKey(*key);
+    if (!bls::Verify(pk, sig, msg)) qor::errors::Fatal("pellar: go self-verify failed");
+    rows.push_back(Row{
+        {"name", "vote_sig/" + std::to_string(i)},
+        {"sk", qor::hex::Encode(bls::SecretKeyToBytes(*key))},
+        {"pk", qor::hex::Encode(bls::PublicKeyToCompressedBytes(pk))},
+        {"message", qor::hex::Encode(msg)},
+        {"sig", qor::hex::Encode(bls::SignatureToBytes(sig))},
+    });
+  }
+  return rows;
+}
+
+}  // namespace pellar

@@ -60,10 +60,10 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   # AVX would only add costly state transitions to blst's scalar code.
   target_compile_options(blst PRIVATE -mno-avx)
   # blst 0.3.10 picks its x86-64 multiplication code at compile time: mulx/adcx/adox with
-  # __ADX__ (about a quarter faster), plain mulq with __BLST_PORTABLE__ (any x86-64). The library
-  # is built on the machine that runs it, so it takes the fast code when this CPU has ADX and
-  # BMI2, as blst's own build script does, and the portable code otherwise or when
-  # cross-compiling.
+  # __ADX__ (some 10-15% faster on sign and verify), plain mulq with __BLST_PORTABLE__ (any
+  # x86-64). The library is built on the machine that runs it, so it takes the fast code when
+  # this CPU has ADX and BMI2, as blst's own build script does, and the portable code otherwise
+  # or when cross-compiling.
   set(blst_cpu_flags "")
   if(NOT CMAKE_CROSSCOMPILING AND EXISTS /proc/cpuinfo)
     file(STRINGS /proc/cpuinfo blst_cpu_flags REGEX "^flags" LIMIT_COUNT 1)

@@ -1,5 +1,6 @@
 #include "pellar/corpora.h"
 
+#include "pellar/cert/corpora.h"
 #include "pellar/stake_corpora.h"
 #include "pellar/vote_messages.h"
 #include "pellar/vote_signatures.h"
@@ -8,10 +9,9 @@ namespace pellar {
 
 std::span<const Corpus> corpora() {
   static constexpr Corpus kCorpora[] = {
-      {"vote_message.json", voteMessages},
-      {"vote_signature.json", voteSignatures},
-      {"stake_floor.json", stakeFloors},
-      {"committee.json", committees},
+      {"vote_message.json", voteMessages}, {"vote_signature.json", voteSignatures},
+      {"stake_floor.json", stakeFloors},   {"committee.json", committees},
+      {"cert_wire.json", certWire},        {"cert_verify.json", certVerify},
   };
   return kCorpora;
 }

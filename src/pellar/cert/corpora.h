@@ -1,0 +1,37 @@
+// cert_wire.json and cert_verify.json: quorum certificates with their encodings, and the verdicts
+// of certificate verification over valid certificates and fifteen ways of breaking one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/bytes.h"
+#include "consensus/engine/chain/cert.h"
+#include "errors/error.h"
+#include "pellar/json.h"
+
+namespace pellar {
+
+// A row of cert_wire.json: the certificate's scalar fields and position, and `wire` as given
+// (not recomputed and not checked against `c`).
+Row certFields(const std::string& name, const qor::chain::QuorumCert& c, qor::ByteView wire);
+
+// Five rows: three hand-made certificates and the signed committees of 16 and 100 voters.
+std::vector<Row> certWire();
+
+// The verdict word of a result of Verify: "ok", "version", "role", "tier", "threshold_zero",
+// "no_votes", "order", "not_accept", "signature" or "below_threshold". Any other refusal stops
+// the process.
+std::string_view verdict(const qor::errors::Status& result);
+
+// A row of cert_verify.json: the committee of voters 0 to n - 1 (node IDs and public keys), `wire`
+// as given, the verdict of Verify(c, registryFor(n), 0) and the vote count of c.
+Row verifyRow(const std::string& name, const qor::chain::QuorumCert& c, std::int64_t n,
+              qor::ByteView wire);
+
+// Twenty rows: five valid certificates, then fifteen refusals of the base certificate
+// signedCert(4, 3, Orrin), each built afresh.
+std::vector<Row> certVerify();
+
+}  // namespace pellar

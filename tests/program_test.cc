@@ -12,7 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "consensus/engine/chain/cert_codec_testing.h"
+#include "crypto/bls/bls.h"
+#include "hex/hex.h"
+#include "pellar/cert/corpora.h"
+#include "pellar/cert/fixtures.h"
 #include "pellar/corpora.h"
+#include "testing/json_reader.h"
 
 namespace {
 
@@ -108,6 +114,54 @@ TEST_F(ProgramTest, WritesIntoVectorsByDefault) {
     EXPECT_TRUE(body.starts_with("[\n  {\n")) << name;
     EXPECT_TRUE(body.ends_with("\n]\n")) << name;
     EXPECT_EQ(fs::status(p).permissions(), fs::perms(0644)) << name;
+  }
+}
+
+TEST_F(ProgramTest, ACompleteRunPrintsSixProgressLines) {
+  fs::create_directory(dir_ / "vectors");
+  const Outcome r = Pellar({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "  vote_message.json (3 rows)\n"
+            "  vote_signature.json (3 rows)\n"
+            "  stake_floor.json (22 rows)\n"
+            "  committee.json (18 rows)\n"
+            "  cert_wire.json (5 rows)\n"
+            "  cert_verify.json (20 rows)\n");
+}
+
+// Every row of cert_verify.json, judged again from the file alone: the committee rebuilt from
+// "nodes" and "pubkeys", the certificate decoded from "wire", and the verdict recomputed.
+TEST_F(ProgramTest, CertVerifyCorpusAgreesWithItself) {
+  namespace bls = qor::bls;
+  ASSERT_EQ(Pellar({"-out", "."}).status, 0);
+  qor::testing::Json rows;
+  ASSERT_TRUE(qor::testing::JsonReader(ReadFile(dir_ / "cert_verify.json")).Read(rows));
+  ASSERT_EQ(rows.items.size(), 20u);
+  for (const qor::testing::Json& row : rows.items) {
+    const std::string& name = row["name"].text;
+    const std::size_t n = std::stoul(row["set_size"].text);
+    const auto nodes = qor::hex::Decode(row["nodes"].text);
+    const auto pubkeys = qor::hex::Decode(row["pubkeys"].text);
+    const auto wire = qor::hex::Decode(row["wire"].text);
+    ASSERT_TRUE(nodes && pubkeys && wire) << name;
+    ASSERT_EQ(nodes->size(), 20 * n) << name;
+    ASSERT_EQ(pubkeys->size(), 48 * n) << name;
+
+    std::map<qor::ids::NodeID, bls::PublicKey> keys;
+    for (std::size_t i = 0; i < n; ++i) {
+      qor::ids::NodeID id;
+      std::copy_n(nodes->begin() + static_cast<std::ptrdiff_t>(20 * i), 20, id.bytes.begin());
+      auto pk = bls::PublicKeyFromCompressedBytes(qor::ByteView(*pubkeys).subspan(48 * i, 48));
+      ASSERT_TRUE(pk.has_value()) << name << " key " << i;
+      keys.emplace(id, *pk);
+    }
+    const pellar::registry committee(std::move(keys));
+    const auto cert = qor::chain::UnmarshalBinaryForTesting(*wire);
+    ASSERT_TRUE(cert.has_value()) << name << ": " << cert.error().Text();
+    EXPECT_EQ(std::to_string(cert->Votes.size()), row["vote_count"].text) << name;
+    EXPECT_EQ(pellar::verdict(qor::chain::Verify(&*cert, &committee, 0)), row["expect"].text)
+        << name;
   }
 }
 

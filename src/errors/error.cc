@@ -80,8 +80,13 @@ bool AppendAsciiEscaped(std::string& out, unsigned char c, char quote) {
   return false;
 }
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not valid.
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+// The valid UTF-8 sequence starting at s[i]: its code point and length; length 0 when invalid.
+struct Rune {
+  std::uint32_t cp;
+  std::size_t len;
+};
+
+Rune DecodeUtf8(std::string_view s, std::size_t i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   std::size_t len;
   std::uint32_t min;
@@ -92,17 +97,41 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
   } else if (b0 >= 0xf0 && b0 <= 0xf4) {
     len = 4, min = 0x10000;
   } else {
-    return 0;
+    return {0, 0};
   }
-  if (i + len > s.size()) return 0;
+  if (i + len > s.size()) return {0, 0};
   std::uint32_t cp = b0 & (0x7fu >> len);
   for (std::size_t k = 1; k < len; ++k) {
     const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xc0) != 0x80) return 0;
+    if ((b & 0xc0) != 0x80) return {0, 0};
     cp = (cp << 6) | (b & 0x3fu);
   }
-  if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-  return len;
+  if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return {0, 0};
+  return {cp, len};
+}
+
+// Code points above U+007F that are not printable: C1 controls, spaces other than U+0020, line
+// and paragraph separators, format characters, private use and noncharacters.
+bool IsPrintable(std::uint32_t cp) {
+  static constexpr std::uint32_t kNotPrintable[][2] = {
+      {0x0080, 0x00a0}, {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},
+      {0x06dd, 0x06dd}, {0x070f, 0x070f},   {0x1680, 0x1680},   {0x180e, 0x180e},
+      {0x2000, 0x200f}, {0x2028, 0x202f},   {0x205f, 0x2064},   {0x2066, 0x206f},
+      {0x3000, 0x3000}, {0xe000, 0xf8ff},   {0xfdd0, 0xfdef},   {0xfeff, 0xfeff},
+      {0xfff9, 0xfffb}, {0xe0001, 0xe0001}, {0xe0020, 0xe007f}, {0xf0000, 0x10ffff},
+  };
+  if ((cp & 0xfffe) == 0xfffe) return false;  // U+xFFFE and U+xFFFF in every plane
+  for (const auto& [lo, hi] : kNotPrintable) {
+    if (cp >= lo && cp <= hi) return false;
+  }
+  return true;
+}
+
+void AppendEscapedRune(std::string& out, std::uint32_t cp) {
+  const int digits = cp > 0xffff ? 8 : 4;
+  out += digits == 8 ? "\\U" : "\\u";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    out.push_back(kHexDigits[(cp >> shift) & 0x0f]);
 }
 
 }  // namespace
@@ -116,21 +145,18 @@ std::string Quote(std::string_view s) {
       ++i;
       continue;
     }
-    const std::size_t len = Utf8SequenceLength(s, i);
-    if (len == 0) {
+    const Rune r = DecodeUtf8(s, i);
+    if (r.len == 0) {
       AppendEscapedByte(out, c);
       ++i;
-    } else if (len == 2 && c == 0xc2 && static_cast<unsigned char>(s[i + 1]) < 0xa0) {
-      // C1 control characters U+0080 to U+009F
-      out += "\\u00";
-      const auto low = static_cast<unsigned char>(s[i + 1]);
-      out.push_back(kHexDigits[low >> 4]);
-      out.push_back(kHexDigits[low & 0x0f]);
-      i += len;
-    } else {
-      out.append(s.substr(i, len));
-      i += len;
+      continue;
     }
+    if (IsPrintable(r.cp)) {
+      out.append(s.substr(i, r.len));
+    } else {
+      AppendEscapedRune(out, r.cp);
+    }
+    i += r.len;
   }
   out.push_back('"');
   return out;

@@ -120,12 +120,15 @@ Bytes TupleHash256(std::span<const Bytes> tuple, std::size_t out_len, std::strin
 }
 
 Bytes u32BEProfile(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  Bytes out;
+  AppendBigEndian(out, v);
+  return out;
 }
 
 Bytes u16BEProfile(std::uint16_t v) {
-  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  Bytes out;
+  AppendBigEndian(out, v);
+  return out;
 }
 
 Bytes backendsToBytes(std::span<const ProofBackendID> backends) {

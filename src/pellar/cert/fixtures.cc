@@ -13,21 +13,11 @@ namespace pellar {
 namespace bls = qor::bls;
 namespace chain = qor::chain;
 
-namespace {
-
-// Bytes 0 to 7 (big-endian) and zeros after; shared by node IDs and key seeds.
-template <std::size_t N>
-void PutIndex(std::array<std::uint8_t, N>& out, std::size_t at, std::uint64_t v) {
-  for (std::size_t k = 0; k < 8; ++k) out[at + k] = static_cast<std::uint8_t>(v >> (56 - 8 * k));
-}
-
-}  // namespace
-
 chain::VotePosition certPosition() { return fullPosition(); }
 
 qor::ids::NodeID node(std::int64_t i) {
   qor::ids::NodeID id;
-  PutIndex(id.bytes, 0, static_cast<std::uint64_t>(i) + 1);
+  qor::PutBigEndian(id.bytes.data(), static_cast<std::uint64_t>(i) + 1);
   return id;
 }
 
@@ -37,8 +27,8 @@ bls::SecretKey certKey(std::int64_t i) {
   constexpr std::string_view kSeedTag = "pellar-cert-voter-seed-1";
   static_assert(kSeedTag.size() == 24);
   std::array<std::uint8_t, 32> ikm{};
-  std::copy(kSeedTag.begin(), kSeedTag.end(), ikm.begin());
-  PutIndex(ikm, 24, static_cast<std::uint64_t>(i));
+  qor::PutBigEndian(std::copy(kSeedTag.begin(), kSeedTag.end(), ikm.begin()),
+                    static_cast<std::uint64_t>(i));
   auto key = bls::SecretKeyFromSeed(ikm);
   if (!key) qor::errors::Fatal(key.error().Text());
   return *key;

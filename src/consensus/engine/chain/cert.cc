@@ -13,14 +13,6 @@ std::uint8_t* PutID(std::uint8_t* p, const ids::ID& id) {
   return std::copy(id.bytes.begin(), id.bytes.end(), p);
 }
 
-template <class T>
-std::uint8_t* PutBigEndian(std::uint8_t* p, T v) {
-  for (std::size_t i = sizeof(T); i-- > 0;) {
-    *p++ = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-  return p;
-}
-
 }  // namespace
 
 Bytes canonicalVoteMessageFor(VotePosition pos, bool accept) {

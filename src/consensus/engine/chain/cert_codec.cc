@@ -6,11 +6,6 @@ namespace qor::chain {
 
 namespace {
 
-template <class T>
-void AppendBigEndian(Bytes& out, T v) {
-  for (std::size_t i = sizeof(T); i-- > 0;) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 void AppendBytes(Bytes& out, ByteView b) { out.insert(out.end(), b.begin(), b.end()); }
 
 constexpr bool FitsField(std::size_t n) { return n <= std::numeric_limits<std::uint32_t>::max(); }

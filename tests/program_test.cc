@@ -82,13 +82,14 @@ class ProgramTest : public ::testing::Test {
   fs::path dir_;
 };
 
-std::string ProgressLines() {
-  std::string s;
-  for (const auto& c : pellar::corpora()) {
-    s += "  " + std::string(c.file) + " (" + std::to_string(c.generate().size()) + " rows)\n";
-  }
-  return s;
-}
+// What a complete run prints on standard output, exactly.
+const std::string kProgressLines =
+    "  vote_message.json (3 rows)\n"
+    "  vote_signature.json (3 rows)\n"
+    "  stake_floor.json (22 rows)\n"
+    "  committee.json (18 rows)\n"
+    "  cert_wire.json (5 rows)\n"
+    "  cert_verify.json (20 rows)\n";
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> names;
@@ -105,7 +106,7 @@ TEST_F(ProgramTest, WritesIntoVectorsByDefault) {
   fs::create_directory(dir_ / "vectors");
   const Outcome r = Pellar({});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, ProgressLines());
+  EXPECT_EQ(r.out, kProgressLines);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(Files("vectors"), CorpusFiles());
   for (const auto& name : CorpusFiles()) {
@@ -115,19 +116,6 @@ TEST_F(ProgramTest, WritesIntoVectorsByDefault) {
     EXPECT_TRUE(body.ends_with("\n]\n")) << name;
     EXPECT_EQ(fs::status(p).permissions(), fs::perms(0644)) << name;
   }
-}
-
-TEST_F(ProgramTest, ACompleteRunPrintsSixProgressLines) {
-  fs::create_directory(dir_ / "vectors");
-  const Outcome r = Pellar({});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "  vote_message.json (3 rows)\n"
-            "  vote_signature.json (3 rows)\n"
-            "  stake_floor.json (22 rows)\n"
-            "  committee.json (18 rows)\n"
-            "  cert_wire.json (5 rows)\n"
-            "  cert_verify.json (20 rows)\n");
 }
 
 // Every row of cert_verify.json, judged again from the file alone: the committee rebuilt from
@@ -193,7 +181,7 @@ TEST_F(ProgramTest, OutputDirectoryForms) {
     fs::create_directory(dir_ / "vectors");
     const Outcome r = Pellar(c.args);
     EXPECT_EQ(r.status, 0) << c.args[0];
-    EXPECT_EQ(r.out, ProgressLines());
+    EXPECT_EQ(r.out, kProgressLines);
     EXPECT_EQ(r.err, "");
     for (const auto& name : CorpusFiles()) {
       EXPECT_TRUE(fs::is_regular_file(dir_ / c.where / name)) << c.args[0] << " " << name;
@@ -244,8 +232,7 @@ TEST_F(ProgramTest, DirectoryInTheWayStopsAfterCompleteEarlierFiles) {
 
   const Outcome r = Pellar({"-out", "d"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "  " + std::string(corpora[0].file) + " (" +
-                       std::to_string(corpora[0].generate().size()) + " rows)\n");
+  EXPECT_EQ(r.out, kProgressLines.substr(0, kProgressLines.find('\n') + 1));
   EXPECT_EQ(r.err, "open d/" + blocked + ": is a directory\n");
   EXPECT_TRUE(ReadFile(dir_ / "d" / std::string(corpora[0].file)).ends_with("]\n"));
   EXPECT_EQ(ReadFile(dir_ / "d" / later), "old");

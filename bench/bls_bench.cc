@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "common/bytes.h"
-#include "crypto/bls/bls.h"
+#include "qor/common/bytes.h"
+#include "qor/crypto/bls/bls.h"
 
 namespace {
 

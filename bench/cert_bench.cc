@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "consensus/engine/chain/cert.h"
-#include "consensus/engine/chain/cert_codec.h"
+#include "qor/consensus/engine/chain/cert.h"
+#include "qor/consensus/engine/chain/cert_codec.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "consensus/engine/chain/cert.h"
+#include "qor/consensus/engine/chain/cert.h"
 
 namespace {
 

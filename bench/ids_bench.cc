@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "ids/id.h"
+#include "qor/ids/id.h"
 
 namespace {
 

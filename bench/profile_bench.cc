@@ -1,7 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include "consensus/config/profile_hash.h"
-#include "consensus/config/profiles.h"
+
+#include "qor/crypto/sp800185/sp800185.h"
+#include "qor/consensus/config/profiles.h"
 
 namespace {
 
@@ -27,10 +28,10 @@ BENCHMARK(BM_ValidateStructural);
 // The sponge alone over STRICT's 138-byte message.
 void BM_ProfileCSHAKE256(benchmark::State& state) {
   const ChainSecurityProfile p = qor::config::detail::builtinRecords().strictPQProfile;
-  const qor::Bytes message = qor::config::tupleHashMessage(qor::config::profileHashTuple(p), 48);
+  const qor::Bytes message = qor::sp800185::tupleHashMessage(qor::config::profileHashTuple(p), 48);
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        qor::config::cSHAKE256(message, 48, "TupleHash", qor::config::kProfileHashCustomization));
+        qor::sp800185::cSHAKE256(message, 48, "TupleHash", qor::config::kProfileHashCustomization));
   }
 }
 BENCHMARK(BM_ProfileCSHAKE256);

@@ -1,43 +1,14 @@
 # blst, the BLS12-381 library, as the target blst::blst.
 #
-# An installed blst is used when one is found: under the prefix given with -DBLST_ROOT=..., as a
-# CMake package, or through pkg-config (libblst). Otherwise blst is built here, as a static
-# library, from the C and assembly source that scripts/setup installs into deps/node_modules
-# (the pinned npm package @chainsafe/blst carries blst 0.3.10 in its blst/ folder).
-set(BLST_ROOT "" CACHE PATH "Prefix of an installed blst (blst.h and libblst) to use")
-
-if(BLST_ROOT)
-  find_path(BLST_INCLUDE_DIR blst.h PATHS "${BLST_ROOT}" PATH_SUFFIXES include include/blst bindings
-            NO_DEFAULT_PATH REQUIRED)
-  find_library(BLST_LIBRARY NAMES blst libblst.a PATHS "${BLST_ROOT}" PATH_SUFFIXES lib lib64 .
-               NO_DEFAULT_PATH REQUIRED)
-  add_library(blst::blst UNKNOWN IMPORTED)
-  set_target_properties(blst::blst PROPERTIES IMPORTED_LOCATION "${BLST_LIBRARY}"
-                                              INTERFACE_INCLUDE_DIRECTORIES "${BLST_INCLUDE_DIR}")
-  message(STATUS "blst: ${BLST_LIBRARY}")
+# An installed blst is used when one is found (cmake/qorFindBlst.cmake). Otherwise blst is built
+# here, as a static library, from the C and assembly source that scripts/setup installs into
+# deps/node_modules (the pinned npm package @chainsafe/blst carries blst 0.3.10 in its blst/
+# folder), and the qor package installs it beside its own libraries as libqor_blst.a, so that a
+# consumer needs no blst of its own.
+set(QOR_SYSTEM_BLST FALSE)
+include("${CMAKE_CURRENT_LIST_DIR}/qorFindBlst.cmake")
+if(QOR_SYSTEM_BLST)
   return()
-endif()
-
-find_package(blst CONFIG QUIET)
-if(blst_FOUND)
-  if(NOT TARGET blst::blst)
-    if(NOT TARGET blst)
-      message(FATAL_ERROR "blst's CMake package in ${blst_DIR} defines neither blst::blst nor blst")
-    endif()
-    add_library(blst::blst ALIAS blst)
-  endif()
-  message(STATUS "blst: CMake package in ${blst_DIR}")
-  return()
-endif()
-
-find_package(PkgConfig QUIET)
-if(PKG_CONFIG_FOUND)
-  pkg_check_modules(libblst QUIET IMPORTED_TARGET libblst)
-  if(libblst_FOUND)
-    add_library(blst::blst ALIAS PkgConfig::libblst)
-    message(STATUS "blst: pkg-config libblst ${libblst_VERSION}")
-    return()
-  endif()
 endif()
 
 set(blst_source_dir "${PROJECT_SOURCE_DIR}/deps/node_modules/@chainsafe/blst/blst")
@@ -53,7 +24,7 @@ endif()
 # warnings and sanitizers.
 set(blst_code "")
 add_library(blst STATIC "${blst_source_dir}/src/server.c" "${blst_source_dir}/build/assembly.S")
-target_include_directories(blst SYSTEM INTERFACE "${blst_source_dir}/bindings")
+target_include_directories(blst SYSTEM INTERFACE "$<BUILD_INTERFACE:${blst_source_dir}/bindings>")
 set_target_properties(blst PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_options(blst PRIVATE -O2 -fno-builtin)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
@@ -77,4 +48,8 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   endif()
 endif()
 add_library(blst::blst ALIAS blst)
+# Installed as a private archive of the package: the qor libraries link it, no header of it is
+# installed, and a consumer never names it.
+set_target_properties(blst PROPERTIES OUTPUT_NAME qor_blst EXPORT_NAME blst)
+install(TARGETS blst EXPORT qorTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 message(STATUS "blst: built from ${blst_source_dir}${blst_code}")

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "consensus/engine/chain/cert_codec_testing.h"
-#include "crypto/bls/bls.h"
-#include "hex/hex.h"
+#include "qor/consensus/engine/chain/cert_codec_testing.h"
+#include "qor/crypto/bls/bls.h"
+#include "qor/hex/hex.h"
 #include "pellar/cert/corpora.h"
 #include "pellar/cert/fixtures.h"
 #include "pellar/corpora.h"

@@ -4,8 +4,8 @@
 // Takes no arguments.
 #include <cstdio>
 
-#include "consensus/config/profiles.h"
-#include "hex/hex.h"
+#include "qor/consensus/config/profiles.h"
+#include "qor/hex/hex.h"
 
 int main() {
   using namespace qor::config;

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "consensus/config/profiles.h"
-#include "errors/fatal.h"
+#include "qor/consensus/config/profiles.h"
+#include "qor/errors/fatal.h"
 #include "pellar/cli.h"
 #include "pellar/corpora.h"
 #include "pellar/write.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "consensus/config/stake.h"
-#include "consensus/engine/chain/quorum.h"
+#include "qor/consensus/config/stake.h"
+#include "qor/consensus/engine/chain/quorum.h"
 
 namespace pellar {
 

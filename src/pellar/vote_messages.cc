@@ -1,6 +1,6 @@
 #include "pellar/vote_messages.h"
 
-#include "hex/hex.h"
+#include "qor/hex/hex.h"
 
 namespace pellar {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/bytes.h"
-#include "consensus/engine/chain/cert.h"
+#include "qor/common/bytes.h"
+#include "qor/consensus/engine/chain/cert.h"
 #include "pellar/json.h"
 
 namespace pellar {

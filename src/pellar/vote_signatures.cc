@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "common/bytes.h"
-#include "consensus/engine/chain/cert.h"
-#include "crypto/bls/bls.h"
-#include "errors/fatal.h"
-#include "hex/hex.h"
+#include "qor/common/bytes.h"
+#include "qor/consensus/engine/chain/cert.h"
+#include "qor/crypto/bls/bls.h"
+#include "qor/errors/fatal.h"
+#include "qor/hex/hex.h"
 #include "pellar/vote_messages.h"
 
 namespace pellar {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "crypto/bls/bls.h"
-#include "hex/hex.h"
+#include "qor/crypto/bls/bls.h"
+#include "qor/hex/hex.h"
 #include "pellar/vote_messages.h"
 
 namespace pellar {

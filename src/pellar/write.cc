@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "errors/fatal.h"
+#include "qor/errors/fatal.h"
 
 namespace pellar {
 

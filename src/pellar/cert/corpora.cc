@@ -3,8 +3,8 @@
 #include <functional>
 #include <utility>
 
-#include "errors/fatal.h"
-#include "hex/hex.h"
+#include "qor/errors/fatal.h"
+#include "qor/hex/hex.h"
 #include "pellar/cert/fixtures.h"
 
 namespace pellar {

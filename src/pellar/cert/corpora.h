@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/bytes.h"
-#include "consensus/engine/chain/cert.h"
-#include "errors/error.h"
+#include "qor/common/bytes.h"
+#include "qor/consensus/engine/chain/cert.h"
+#include "qor/errors/error.h"
 #include "pellar/json.h"
 
 namespace pellar {

@@ -4,8 +4,8 @@
 
 #include <bit>
 
-#include "consensus/engine/chain/cert_codec_testing.h"
-#include "hex/hex.h"
+#include "qor/consensus/engine/chain/cert_codec_testing.h"
+#include "qor/hex/hex.h"
 #include "pellar/cert/fixtures.h"
 
 namespace pellar {

@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "consensus/engine/chain/cert_codec.h"
-#include "errors/fatal.h"
+#include "qor/consensus/engine/chain/cert_codec.h"
+#include "qor/errors/fatal.h"
 #include "pellar/vote_messages.h"
 
 namespace pellar {

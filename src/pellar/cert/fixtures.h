@@ -7,10 +7,10 @@
 #include <map>
 #include <utility>
 
-#include "common/bytes.h"
-#include "consensus/engine/chain/cert.h"
-#include "crypto/bls/bls.h"
-#include "ids/id.h"
+#include "qor/common/bytes.h"
+#include "qor/consensus/engine/chain/cert.h"
+#include "qor/crypto/bls/bls.h"
+#include "qor/ids/id.h"
 
 namespace pellar {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "consensus/engine/chain/cert_codec.h"
-#include "hex/hex.h"
+#include "qor/consensus/engine/chain/cert_codec.h"
+#include "qor/hex/hex.h"
 
 namespace pellar {
 namespace {

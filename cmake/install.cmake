@@ -1,0 +1,41 @@
+# The installed qor package: static libraries, public headers, the CMake package (qorConfig.cmake,
+# qorConfigVersion.cmake, qorTargets.cmake) and qor.pc for pkg-config.
+include(CMakePackageConfigHelpers)
+
+set(qor_cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/qor")
+install(EXPORT qorTargets NAMESPACE qor:: DESTINATION "${qor_cmake_dir}")
+configure_package_config_file(cmake/qorConfig.cmake.in "${PROJECT_BINARY_DIR}/qorConfig.cmake"
+  INSTALL_DESTINATION "${qor_cmake_dir}")
+# 0.x: a new minor version may change the interface.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/qorConfigVersion.cmake"
+  COMPATIBILITY SameMinorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/qorConfig.cmake" "${PROJECT_BINARY_DIR}/qorConfigVersion.cmake"
+  DESTINATION "${qor_cmake_dir}")
+if(QOR_SYSTEM_BLST)
+  install(FILES cmake/qorFindBlst.cmake DESTINATION "${qor_cmake_dir}")
+endif()
+
+# pkg-config: the modules highest first, as a static link needs them; blst and libcrypto private.
+get_property(qor_modules GLOBAL PROPERTY QOR_MODULES)
+set(QOR_PC_LIBS "")
+foreach(m IN LISTS qor_modules)
+  get_target_property(type qor_${m} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    string(PREPEND QOR_PC_LIBS "-lqor_${m} ")
+  endif()
+endforeach()
+string(STRIP "${QOR_PC_LIBS}" QOR_PC_LIBS)
+if(QOR_SYSTEM_BLST)
+  set(QOR_PC_PRIVATE_LIBS "-lblst")
+  if(BLST_LIBRARY)
+    get_filename_component(blst_libdir "${BLST_LIBRARY}" DIRECTORY)
+    set(QOR_PC_PRIVATE_LIBS "-L${blst_libdir} -lblst")
+  endif()
+else()
+  set(QOR_PC_PRIVATE_LIBS "-lqor_blst")
+endif()
+# Relocatable: the prefix is found from where qor.pc lies, whatever --prefix the install used.
+file(RELATIVE_PATH QOR_PC_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" QOR_PC_PREFIX "${QOR_PC_PREFIX}")
+configure_file(cmake/qor.pc.in "${PROJECT_BINARY_DIR}/qor.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/qor.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")

@@ -1,0 +1,79 @@
+#include "qor/consensus/config/bridge_profile.h"
+
+#include <string_view>
+
+#include "qor/errors/fatal.h"
+
+namespace qor::config {
+namespace {
+
+// The failure of one rule: a new error from `format`, wrapping the rule's sentinel.
+template <class... A>
+std::unexpected<errors::Error> fail(std::string_view format, const A&... args) {
+  return std::unexpected(errors::Errorf(format, args...));
+}
+
+bool isPQFinality(SigSchemeID id) { return IsRawMLDSA(id) || IsDravelM(id); }
+
+bool isPQContractAuth(ContractAuthID id) { return IsPostQuantum(id) && !IsForbiddenInPQMode(id); }
+
+}  // namespace
+
+bool computeImpliedPQ(const BridgeProfile& p) {
+  return isPQFinality(p.SourceFinalityScheme) && isPQFinality(p.DestFinalityScheme) &&
+         IsPostQuantum(p.ProofPolicyID) && isPQContractAuth(p.BridgeAdminScheme) &&
+         isPQContractAuth(p.BridgePauseScheme) && !p.AllowsClassicalAdmin &&
+         !p.AllowsBLSAggregate && !p.AllowsKZGCommitment && !p.AllowsGroth16Wrap &&
+         !p.AllowsPairingPrecompile;
+}
+
+errors::Status Validate(const BridgeProfile* p) {
+  if (p == nullptr) return std::unexpected(errors::Error(ErrBridgeProfileNil));
+  if (p->ProfileID == 0) return fail("%w: ProfileID is zero", ErrBridgeProfileFieldUnset);
+  if (p->Name.empty()) return fail("%w: Name is empty", ErrBridgeProfileFieldUnset);
+  if (p->SourceFinalityScheme == SigSchemeNone) {
+    return fail("%w: SourceFinalityScheme is None", ErrBridgeProfileFieldUnset);
+  }
+  if (p->DestFinalityScheme == SigSchemeNone) {
+    return fail("%w: DestFinalityScheme is None", ErrBridgeProfileFieldUnset);
+  }
+  if (p->HashSuiteID == HashSuiteNone) {
+    return fail("%w: HashSuiteID is None — bridge profile must pin a hash family",
+                ErrBridgeProfileFieldUnset);
+  }
+  if (p->HashSuiteID > HashSuiteBLAKE3Legacy) {
+    return fail("%w: HashSuiteID=0x%02x is unknown", ErrBridgeProfileFieldUnknown,
+                std::uint8_t{p->HashSuiteID});
+  }
+  if (p->ProofPolicyID == ProofPolicyNone) {
+    return fail("%w: ProofPolicyID is None", ErrBridgeProfileFieldUnset);
+  }
+  if (p->BridgeAdminScheme == ContractAuthInvalid) {
+    return fail("%w: BridgeAdminScheme is Invalid", ErrBridgeProfileFieldUnset);
+  }
+  if (p->BridgePauseScheme == ContractAuthInvalid) {
+    return fail("%w: BridgePauseScheme is Invalid", ErrBridgeProfileFieldUnset);
+  }
+  const bool implied = computeImpliedPQ(*p);
+  if (p->PostQuantumEndToEnd && !implied) {
+    return fail(
+        "%w: PostQuantumEndToEnd=true but profile carries a classical primitive or non-PQ "
+        "finality scheme",
+        ErrBridgeProfileClassicalUnderStrict);
+  }
+  if (!p->PostQuantumEndToEnd && implied) {
+    return fail(
+        "%w: PostQuantumEndToEnd=false but every input is strict-PQ — do not mislabel a strict "
+        "bridge as classical",
+        ErrBridgeProfileFieldInvalid);
+  }
+  return errors::Ok();
+}
+
+void MustValidate(const BridgeProfile& p) {
+  if (auto s = Validate(&p); !s) {
+    errors::Fatal(errors::Errorf("BridgeProfile %q failed Validate: %v", p.Name, s.error()).Text());
+  }
+}
+
+}  // namespace qor::config

@@ -1,0 +1,61 @@
+// The bridge profile: the cryptographic choices of a bridge between two chains, and its validation.
+//
+// Validate holds a bridge profile against 12 rules in a fixed order and reports the first it
+// breaks, as an error wrapping one of the ErrBridgeProfile* sentinels (an absent profile:
+// ErrBridgeProfileNil itself). Its last two rules hold the PostQuantumEndToEnd label against
+// computeImpliedPQ in both directions: a bridge with a classical input may not claim the label,
+// and a bridge whose every input is strict post-quantum must claim it. A bridge profile is not
+// hashed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "qor/consensus/config/pq_mode.h"
+#include "qor/errors/error.h"
+
+namespace qor::config {
+
+inline constexpr errors::Sentinel ErrBridgeProfileNil{"BridgeProfile: nil profile"};
+inline constexpr errors::Sentinel ErrBridgeProfileFieldUnset{"BridgeProfile: required field unset"};
+inline constexpr errors::Sentinel ErrBridgeProfileFieldInvalid{
+    "BridgeProfile: field has invalid value"};
+inline constexpr errors::Sentinel ErrBridgeProfileFieldUnknown{
+    "BridgeProfile: field has unknown enum value"};
+inline constexpr errors::Sentinel ErrBridgeProfileClassicalUnderStrict{
+    "BridgeProfile: strict-PQ profile cannot allow classical primitive"};
+
+// Fields in declared order.
+struct BridgeProfile {
+  std::uint32_t ProfileID = 0;  // a BridgeProfileID value; 0 is unset
+  std::string Name;             // empty is unset
+  SigSchemeID SourceFinalityScheme = SigSchemeNone;
+  SigSchemeID DestFinalityScheme = SigSchemeNone;
+  config::ProofPolicyID ProofPolicyID = ProofPolicyNone;
+  ContractAuthID BridgeAdminScheme = ContractAuthInvalid;
+  ContractAuthID BridgePauseScheme = ContractAuthInvalid;
+  config::HashSuiteID HashSuiteID = HashSuiteNone;
+  bool AllowsClassicalAdmin = false;
+  bool AllowsBLSAggregate = false;
+  bool AllowsKZGCommitment = false;
+  bool AllowsGroth16Wrap = false;
+  bool AllowsPairingPrecompile = false;
+  bool PostQuantumEndToEnd = false;
+
+  friend bool operator==(const BridgeProfile&, const BridgeProfile&) = default;
+};
+
+// Ok for a valid bridge profile, else the first failing rule; `p` may be null. Finality schemes,
+// proof policy and admin and pause schemes are only required to be set: an unlisted value passes
+// and merely makes computeImpliedPQ false.
+errors::Status Validate(const BridgeProfile* p);
+
+// Validate, stopping the process with "BridgeProfile %q failed Validate: %v" (the quoted Name,
+// then the failure's text) on failure.
+void MustValidate(const BridgeProfile& p);
+
+// Internal: true when every input is strict post-quantum: both finality schemes raw ML-DSA or
+// dravel-M, a post-quantum proof policy, post-quantum admin and pause schemes, and no Allows* flag.
+bool computeImpliedPQ(const BridgeProfile& p);
+
+}  // namespace qor::config

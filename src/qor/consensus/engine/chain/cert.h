@@ -1,0 +1,115 @@
+// Vote positions and the canonical vote message every vote signs.
+//
+// The message is exactly 226 bytes, big-endian, nothing length-prefixed:
+//   0  18  domain tag "QOR/chain/vote/v2" and one zero byte
+//  18   2  version 3         20   1  type 0x01 (QCFinality)
+//  21  32  ChainID           53   8  Height        61   4  Round
+//  65  32  CanonicalID, or BlockID when CanonicalID is empty
+//  97  32  ParentCanonicalID, or ParentID when ParentCanonicalID is empty
+// 129  32  ExecutionStateRoot   161  32  PayloadRoot   193  32  ValidatorSetRoot
+// 225   1  accept: 0x01, or 0x00 for the reject form
+//
+// A quorum certificate gathers signed votes on one position. It is a plain record: nothing in it
+// enforces the validity rules, which only Verify checks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "qor/common/bytes.h"
+#include "qor/consensus/engine/chain/finality.h"
+#include "qor/errors/error.h"
+#include "qor/ids/id.h"
+
+namespace qor::chain {
+
+// The certificate type; QCFinality is the only named value. Printed as a decimal number.
+enum QCType : std::uint8_t {
+  QCFinality = 1,
+};
+
+// The only certificate version the engine accepts; also the version field of every message.
+inline constexpr std::uint16_t QuorumCertVersion = 3;
+
+inline constexpr std::size_t kCanonicalVoteMessageSize = 226;
+
+// The position a vote binds. Any combination of values is a valid position.
+struct VotePosition {
+  ids::ID ChainID;
+  std::uint64_t Height = 0;
+  std::uint32_t Round = 0;
+  ids::ID BlockID;
+  ids::ID ParentID;
+  ids::ID CanonicalID;        // empty: BlockID serves as the canonical identity
+  ids::ID ParentCanonicalID;  // empty: ParentID serves as the canonical identity
+  ids::ID ExecutionStateRoot;
+  ids::ID PayloadRoot;
+  ids::ID ValidatorSetRoot;
+};
+
+// The 226-byte message for `pos`, with the given accept byte; one allocation.
+Bytes canonicalVoteMessageFor(VotePosition pos, bool accept);
+
+// The accept form, the one every signer and verifier uses.
+Bytes CanonicalVoteMessage(const VotePosition& pos);
+
+// One voter's vote. The signature may have any length, including zero.
+struct SignedVote {
+  ids::NodeID NodeID;
+  bool Accept = false;
+  Bytes Signature;
+};
+
+// A quorum certificate: any field values, any number of votes in any order.
+struct QuorumCert {
+  std::uint16_t Version = 0;
+  QCType Type{};
+  Finality Tier{};
+  VotePosition Position;
+  std::uint32_t Threshold = 0;  // the quorum threshold (alpha): accept votes required
+  std::vector<SignedVote> Votes;
+};
+
+// Judges one vote: true only when `sig` is a valid signature by `voter` over `msg`. Every kind of
+// failure (unknown voter, malformed signature, wrong signature) is false.
+class VoteVerifier {
+ public:
+  virtual ~VoteVerifier() = default;
+  virtual bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
+                          std::uint64_t epochHeight) const = 0;
+};
+
+inline constexpr errors::Sentinel ErrQCNil{"chain: nil quorum cert"};
+inline constexpr errors::Sentinel ErrQCVersion{"chain: quorum cert version mismatch"};
+inline constexpr errors::Sentinel ErrQCType{"chain: quorum cert type mismatch"};
+inline constexpr errors::Sentinel ErrQCNoVotes{"chain: quorum cert has no votes"};
+inline constexpr errors::Sentinel ErrQCThresholdZero{
+    "chain: quorum cert threshold (alpha) is zero"};
+inline constexpr errors::Sentinel ErrQCNotStrictlyIncreasing{
+    "chain: cert voters are not strictly increasing (duplicate or unsorted node id)"};
+inline constexpr errors::Sentinel ErrQCBelowThreshold{
+    "chain: distinct accept votes below quorum threshold (alpha)"};
+inline constexpr errors::Sentinel ErrQCVoteNotAccept{"chain: cert carries a non-accept vote"};
+inline constexpr errors::Sentinel ErrQCSigInvalid{"chain: cert vote signature failed verification"};
+inline constexpr errors::Sentinel ErrQCVerifierNil{
+    "chain: vote verifier is nil; cannot verify a cert's signatures \u2014 fail closed"};
+inline constexpr errors::Sentinel ErrQCUnknownTier{
+    "chain: quorum cert finality tier is not Vesk or Orrin (a cert attests exactly one of the two "
+    "accept/export tiers)"};
+
+// Ok when `qc` proves that at least Threshold distinct voters signed an accept vote on its
+// position at tier Vesk or Orrin; otherwise the first refusal, in this order:
+//   ErrQCNil (no certificate), ErrQCVerifierNil (no verifier, checked before any field),
+//   ErrQCVersion "%w: got %d want %d", ErrQCType "%w: got %d want %d", ErrQCUnknownTier
+//   "%w: tier=%s", ErrQCThresholdZero, ErrQCNoVotes; then for each vote i in order:
+//   ErrQCNotStrictlyIncreasing "%w: vote %d" (node IDs must strictly increase),
+//   ErrQCVoteNotAccept "%w: vote %d voter %s", ErrQCSigInvalid "%w: vote %d voter %s";
+//   finally ErrQCBelowThreshold "%w: have %d need %d".
+// The accept message is built once and every vote is checked against it; VerifyVote is called
+// at most once per vote, in vote order, never after the first refusal, with `epochHeight`
+// unchanged.
+errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
+                      std::uint64_t epochHeight);
+
+}  // namespace qor::chain

@@ -1,0 +1,45 @@
+// The binary encoding of a quorum certificate. Write-only: the engine never decodes it.
+//
+// Header, 280 bytes, big-endian, no padding:
+//    0   2  Version            2   1  Type             3   1  Tier
+//    4  32  ChainID           36   8  Height          44   4  Round
+//   48  32  BlockID           80  32  ParentID       112  32  CanonicalID
+//  144  32  ParentCanonicalID 176  32  ExecutionStateRoot
+//  208  32  PayloadRoot       240  32  ValidatorSetRoot
+//  272   4  Threshold        276   4  number of votes
+// then one record per vote, in the order held:
+//    0  20  NodeID            20   1  accept: 0x01, or 0x00 for a reject vote
+//   21   4  L, the signature length     25   L  the signature
+//
+// The fields are written as the certificate holds them: the position whole, with no canonical
+// substitution (an empty CanonicalID is 32 zero bytes), and Version, Type and Tier as they are,
+// valid or not. No trailer, no checksum.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qor/common/bytes.h"
+#include "qor/consensus/engine/chain/cert.h"
+#include "qor/errors/error.h"
+
+namespace qor::chain {
+
+inline constexpr std::size_t qcHeaderSize = 280;
+inline constexpr std::size_t qcVoteFixed = 25;  // 20 + 1 + 4
+
+// A vote count or a signature length that its 32-bit field cannot hold.
+inline constexpr errors::Sentinel ErrQCTooLarge{"chain: quorum cert too large to encode"};
+
+// The encoding of `qc`, 280 + sum(25 + signature length) bytes. ErrQCNil when `qc` is absent;
+// ErrQCTooLarge, never a truncated length, for 2^32 votes or more or a signature of 2^32 bytes
+// or more.
+errors::Result<Bytes> MarshalBinary(const QuorumCert* qc);
+
+// The two 32-bit length fields, refused with ErrQCTooLarge when the value does not fit.
+// MarshalBinary writes what they return; they are declared here so that tests can reach the
+// refusal without building a certificate of 4 GiB.
+errors::Result<std::uint32_t> qcVoteCountField(std::size_t count);
+errors::Result<std::uint32_t> qcSignatureLengthField(std::size_t vote, std::size_t length);
+
+}  // namespace qor::chain

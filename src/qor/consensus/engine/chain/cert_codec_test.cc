@@ -1,0 +1,221 @@
+#include "qor/consensus/engine/chain/cert_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "qor/consensus/engine/chain/cert_codec_testing.h"
+#include "qor/hex/hex.h"
+
+namespace qor::chain {
+namespace {
+
+ids::ID Filled(std::uint8_t b) {
+  ids::ID id;
+  id.bytes.fill(b);
+  return id;
+}
+
+ids::NodeID Node(std::uint8_t first, std::uint8_t last = 0) {
+  ids::NodeID n;
+  n.bytes.front() = first;
+  n.bytes.back() = last;
+  return n;
+}
+
+// Every field distinct, so that a field written at the wrong offset shows.
+QuorumCert DistinctCert() {
+  QuorumCert qc;
+  qc.Version = 0x0102;
+  qc.Type = static_cast<QCType>(0x03);
+  qc.Tier = static_cast<Finality>(0x04);
+  qc.Position.ChainID = Filled(0xC1);
+  qc.Position.Height = 0x1112131415161718;
+  qc.Position.Round = 0x21222324;
+  qc.Position.BlockID = Filled(0xB1);
+  qc.Position.ParentID = Filled(0xB2);
+  qc.Position.CanonicalID = Filled(0xB3);
+  qc.Position.ParentCanonicalID = Filled(0xB4);
+  qc.Position.ExecutionStateRoot = Filled(0xE5);
+  qc.Position.PayloadRoot = Filled(0xE6);
+  qc.Position.ValidatorSetRoot = Filled(0xE7);
+  qc.Threshold = 0x31323334;
+  return qc;
+}
+
+std::string HexOf(const errors::Result<Bytes>& wire) {
+  return wire ? hex::Encode(*wire) : "error: " + std::string(wire.error().Text());
+}
+
+std::string Repeat(std::string_view hexByte, std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += hexByte;
+  return s;
+}
+
+TEST(MarshalBinaryTest, HeaderLayoutWithNoVotes) {
+  const QuorumCert qc = DistinctCert();
+  const std::string fields[] = {
+      "0102",              // Version
+      "03",                // Type
+      "04",                // Tier
+      Repeat("c1", 32),    // ChainID
+      "1112131415161718",  // Height
+      "21222324",          // Round
+      Repeat("b1", 32),    // BlockID
+      Repeat("b2", 32),    // ParentID
+      Repeat("b3", 32),    // CanonicalID
+      Repeat("b4", 32),    // ParentCanonicalID
+      Repeat("e5", 32),    // ExecutionStateRoot
+      Repeat("e6", 32),    // PayloadRoot
+      Repeat("e7", 32),    // ValidatorSetRoot
+      "31323334",          // Threshold
+      "00000000",          // number of votes
+  };
+  std::string want;
+  for (const std::string& f : fields) want += f;
+  ASSERT_EQ(want.size(), 2 * qcHeaderSize);
+  EXPECT_EQ(HexOf(MarshalBinary(&qc)), want);
+}
+
+TEST(MarshalBinaryTest, PositionIsWrittenAsStoredWithoutSubstitution) {
+  // The vote message would put BlockID and ParentID where the empty canonical IDs are; the
+  // encoding writes all seven IDs as stored.
+  QuorumCert zero;
+  zero.Threshold = 1;
+  const auto zeroWire = MarshalBinary(&zero);
+  ASSERT_TRUE(zeroWire);
+  EXPECT_EQ(hex::Encode(ByteView(*zeroWire).subspan(4, 268)), Repeat("00", 268));
+
+  QuorumCert qc = DistinctCert();
+  qc.Position.CanonicalID = ids::Empty;
+  qc.Position.ParentCanonicalID = ids::Empty;
+  const auto wire = MarshalBinary(&qc);
+  ASSERT_TRUE(wire);
+  EXPECT_EQ(hex::Encode(ByteView(*wire).subspan(48, 32)), Repeat("b1", 32));
+  EXPECT_EQ(hex::Encode(ByteView(*wire).subspan(112, 64)), Repeat("00", 64));
+
+  // Same canonical identity, so the votes sign the same message; the encodings still differ.
+  QuorumCert other = DistinctCert();
+  other.Position.BlockID = Filled(0xBB);
+  ASSERT_EQ(CanonicalVoteMessage(other.Position), CanonicalVoteMessage(DistinctCert().Position));
+  const QuorumCert base = DistinctCert();
+  const auto a = MarshalBinary(&base);
+  const auto b = MarshalBinary(&other);
+  ASSERT_TRUE(a && b);
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    EXPECT_EQ((*a)[i] != (*b)[i], i >= 48 && i < 80) << "offset " << i;
+  }
+}
+
+TEST(MarshalBinaryTest, VoteRecordsInOrderHeldWithTheirOwnLengths) {
+  QuorumCert qc = DistinctCert();
+  Bytes sig96(96);
+  for (std::size_t j = 0; j < sig96.size(); ++j) sig96[j] = static_cast<std::uint8_t>(0x40 + j);
+  // Out of order, a duplicate voter, a reject vote, ragged and empty signatures: all written.
+  qc.Votes = {
+      {Node(0x80), true, sig96},
+      {Node(0x7F, 0x09), true, {0xAA}},
+      {Node(0x7F, 0x09), false, {}},
+  };
+  const auto wire = MarshalBinary(&qc);
+  ASSERT_TRUE(wire);
+  ASSERT_EQ(wire->size(), qcHeaderSize + 3 * qcVoteFixed + 96 + 1);
+  EXPECT_EQ(hex::Encode(ByteView(*wire).subspan(276, 4)), "00000003");
+  const std::string records = hex::Encode(ByteView(*wire).subspan(qcHeaderSize));
+  const std::string node80 = "80" + Repeat("00", 19);
+  const std::string node7f = "7f" + Repeat("00", 18) + "09";
+  EXPECT_EQ(records, node80 +
+                         "01"
+                         "00000060" +
+                         hex::Encode(sig96) +  //
+                         node7f +
+                         "01"
+                         "00000001"
+                         "aa" +  //
+                         node7f +
+                         "00"
+                         "00000000");
+}
+
+TEST(MarshalBinaryTest, SizeGrowsBy121PerCompressedSignature) {
+  for (const std::size_t n : {16u, 100u}) {
+    QuorumCert qc = DistinctCert();
+    for (std::size_t i = 0; i < n; ++i) {
+      qc.Votes.push_back({Node(static_cast<std::uint8_t>(i)), true, Bytes(96, 0x5A)});
+    }
+    const auto wire = MarshalBinary(&qc);
+    ASSERT_TRUE(wire);
+    EXPECT_EQ(wire->size(), n == 16 ? 2216u : 12380u);
+  }
+}
+
+TEST(MarshalBinaryTest, AbsentCertificateIsErrQCNil) {
+  const auto wire = MarshalBinary(nullptr);
+  ASSERT_FALSE(wire);
+  EXPECT_TRUE(wire.error().Is(ErrQCNil));
+  EXPECT_EQ(wire.error().Text(), "chain: nil quorum cert");
+}
+
+TEST(MarshalBinaryTest, LengthFieldsRefuseWhatDoesNotFitInsteadOfWrapping) {
+  constexpr std::size_t kMax = 0xFFFFFFFF;
+  EXPECT_EQ(qcVoteCountField(kMax), 0xFFFFFFFFu);
+  EXPECT_EQ(qcSignatureLengthField(7, kMax), 0xFFFFFFFFu);
+
+  const auto count = qcVoteCountField(kMax + 1);
+  ASSERT_FALSE(count);
+  EXPECT_TRUE(count.error().Is(ErrQCTooLarge));
+  EXPECT_EQ(count.error().Text(), "chain: quorum cert too large to encode: 4294967296 votes");
+
+  const auto length = qcSignatureLengthField(7, kMax + 2);
+  ASSERT_FALSE(length);
+  EXPECT_TRUE(length.error().Is(ErrQCTooLarge));
+  EXPECT_EQ(length.error().Text(),
+            "chain: quorum cert too large to encode: vote 7 signature of 4294967297 bytes");
+}
+
+TEST(UnmarshalBinaryForTestingTest, RoundTripsAndRefusesMalformedInput) {
+  QuorumCert qc = DistinctCert();
+  qc.Votes = {{Node(0x01), true, Bytes(96, 0x5A)}, {Node(0x02), false, {}}};
+  const auto wire = MarshalBinary(&qc);
+  ASSERT_TRUE(wire);
+  const auto back = UnmarshalBinaryForTesting(*wire);
+  ASSERT_TRUE(back) << back.error().Text();
+  EXPECT_EQ(back->Position.Height, qc.Position.Height);
+  EXPECT_EQ(back->Position.ParentCanonicalID, qc.Position.ParentCanonicalID);
+  ASSERT_EQ(back->Votes.size(), 2u);
+  EXPECT_FALSE(back->Votes[1].Accept);
+  EXPECT_EQ(HexOf(MarshalBinary(&*back)), hex::Encode(*wire));
+
+  const auto refused = [](Bytes w) {
+    const auto r = UnmarshalBinaryForTesting(w);
+    return r ? std::string("accepted") : std::string(r.error().Text());
+  };
+  for (std::size_t n = 0; n < wire->size(); ++n) {
+    EXPECT_FALSE(UnmarshalBinaryForTesting(ByteView(*wire).first(n))) << "prefix of " << n;
+  }
+
+  const std::string prefix = "chain: malformed quorum cert encoding: ";
+  Bytes shortHeader(wire->begin(), wire->begin() + qcHeaderSize - 1);
+  EXPECT_EQ(refused(shortHeader), prefix + "279 bytes, the header takes 280");
+  Bytes midFixed(wire->begin(), wire->begin() + qcHeaderSize + 24);
+  EXPECT_EQ(refused(midFixed), prefix + "vote 0 of 2 truncated in its fixed part");
+  Bytes midSignature(wire->begin(), wire->end() - qcVoteFixed - 1);
+  EXPECT_EQ(refused(midSignature), prefix + "vote 0 signature of 96 bytes, 95 left");
+  Bytes trailing = *wire;
+  trailing.push_back(0x00);
+  EXPECT_EQ(refused(trailing), prefix + "1 bytes after the last vote");
+  Bytes badAccept = *wire;
+  badAccept[qcHeaderSize + 20] = 0x02;
+  EXPECT_EQ(refused(badAccept), prefix + "vote 0 accept byte 0x02");
+  Bytes hugeCount(wire->begin(), wire->begin() + qcHeaderSize);
+  std::fill(hugeCount.end() - 4, hugeCount.end(), 0xFF);
+  EXPECT_EQ(refused(hugeCount), prefix + "vote 0 of 4294967295 truncated in its fixed part");
+  Bytes hugeLength = *wire;
+  std::fill(hugeLength.begin() + qcHeaderSize + 21, hugeLength.begin() + qcHeaderSize + 25, 0xFF);
+  EXPECT_EQ(refused(hugeLength), prefix + "vote 0 signature of 4294967295 bytes, 121 left");
+}
+
+}  // namespace
+}  // namespace qor::chain

@@ -1,0 +1,178 @@
+#include "qor/crypto/bls/bls.h"
+
+#include <blst.h>
+#include <blst_aux.h>
+#include <string.h>  // explicit_bzero
+
+#include <string_view>
+
+#include "qor/crypto/secret/secret.h"
+
+namespace qor::bls {
+
+struct SecretKey::Value {
+  blst_scalar scalar;
+
+  Value() = default;
+  Value(const Value&) = delete;
+  Value& operator=(const Value&) = delete;
+  ~Value() { explicit_bzero(&scalar, sizeof scalar); }
+};
+
+struct PublicKey::Value {
+  blst_p1_affine point;
+};
+
+struct Signature::Value {
+  blst_p2_affine point;
+};
+
+// Builds handles around values and reads them back; the one door into the handles' insides.
+class Access {
+ public:
+  static std::shared_ptr<SecretKey::Value> NewSecret() {
+    return std::make_shared<SecretKey::Value>();
+  }
+  static SecretKey Make(std::shared_ptr<const SecretKey::Value> v) {
+    SecretKey sk;
+    sk.value_ = std::move(v);
+    return sk;
+  }
+  static PublicKey Make(const blst_p1_affine& point) {
+    PublicKey pk;
+    pk.value_ = std::make_shared<const PublicKey::Value>(PublicKey::Value{point});
+    return pk;
+  }
+  static Signature Make(const blst_p2_affine& point) {
+    Signature sig;
+    sig.value_ = std::make_shared<const Signature::Value>(Signature::Value{point});
+    return sig;
+  }
+  static const blst_scalar* Get(const SecretKey& sk) {
+    return sk.value_ ? &sk.value_->scalar : nullptr;
+  }
+  static const blst_p1_affine* Get(const PublicKey& pk) {
+    return pk.value_ ? &pk.value_->point : nullptr;
+  }
+  static const blst_p2_affine* Get(const Signature& sig) {
+    return sig.value_ ? &sig.value_->point : nullptr;
+  }
+};
+
+namespace {
+
+constexpr std::string_view kDst = dstSignature;
+
+const byte* Dst() { return reinterpret_cast<const byte*>(kDst.data()); }
+
+}  // namespace
+
+bls::PublicKey SecretKey::PublicKey() const {
+  const blst_scalar* scalar = Access::Get(*this);
+  if (scalar == nullptr) return {};
+  blst_p1_affine point;
+  blst_sk_to_pk2_in_g1(nullptr, &point, scalar);
+  return Access::Make(point);
+}
+
+errors::Result<Signature> SecretKey::Sign(ByteView msg) const {
+  const blst_scalar* scalar = Access::Get(*this);
+  if (scalar == nullptr) return std::unexpected(errors::Error::Plain("nil secret key"));
+  blst_p2 hash;
+  blst_hash_to_g2(&hash, msg.data(), msg.size(), Dst(), kDst.size(), nullptr, 0);
+  blst_p2_affine point;
+  blst_sign_pk2_in_g1(nullptr, &point, &hash, scalar);
+  return Access::Make(point);
+}
+
+errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed) {
+  if (seed.size() < MinSeedLen) {
+    return std::unexpected(errors::Error::Plain("seed must be at least 32 bytes"));
+  }
+  auto value = Access::NewSecret();
+  blst_keygen(&value->scalar, seed.data(), seed.size(), nullptr, 0);
+  return Access::Make(std::move(value));
+}
+
+errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes) {
+  if (skBytes.size() != SecretKeyLen) {
+    return std::unexpected(errors::Error(ErrFailedSecretKeyDeserialize));
+  }
+  auto value = Access::NewSecret();
+  bool valid = false;
+  secret::Do([&] {
+    blst_scalar_from_bendian(&value->scalar, skBytes.data());
+    valid = blst_sk_check(&value->scalar);  // 0 < value < r; zero bytes fail here
+  });
+  if (!valid) return std::unexpected(errors::Error(ErrFailedSecretKeyDeserialize));
+  return Access::Make(std::move(value));
+}
+
+Bytes SecretKeyToBytes(const SecretKey& sk) {
+  const blst_scalar* scalar = Access::Get(sk);
+  if (scalar == nullptr) return {};
+  Bytes out(SecretKeyLen);
+  blst_bendian_from_scalar(out.data(), scalar);
+  return out;
+}
+
+PublicKey PublicFromSecretKey(const SecretKey& sk) { return sk.PublicKey(); }
+
+Signature Sign(const SecretKey& sk, ByteView msg) { return sk.Sign(msg).value_or(Signature{}); }
+
+Bytes PublicKeyToCompressedBytes(const PublicKey& pk) {
+  const blst_p1_affine* point = Access::Get(pk);
+  if (point == nullptr) return {};
+  Bytes out(PublicKeyLen);
+  blst_p1_affine_compress(out.data(), point);
+  return out;
+}
+
+errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes) {
+  if (pkBytes.size() != PublicKeyLen) {
+    return std::unexpected(errors::Errorf("%w: expected %d bytes but got %d", ErrPublicKeyLength,
+                                          PublicKeyLen, pkBytes.size()));
+  }
+  blst_p1_affine point;
+  switch (blst_p1_uncompress(&point, pkBytes.data())) {
+    case BLST_SUCCESS:
+      break;
+    case BLST_POINT_NOT_ON_CURVE:
+      return std::unexpected(errors::Error(ErrPublicKeyNotOnCurve));
+    default:
+      return std::unexpected(errors::Error(ErrPublicKeyEncoding));
+  }
+  if (blst_p1_affine_is_inf(&point)) return std::unexpected(errors::Error(ErrPublicKeyInfinity));
+  if (!blst_p1_affine_in_g1(&point)) return std::unexpected(errors::Error(ErrPublicKeyNotInGroup));
+  return Access::Make(point);
+}
+
+Bytes SignatureToBytes(const Signature& sig) {
+  const blst_p2_affine* point = Access::Get(sig);
+  if (point == nullptr) return {};
+  Bytes out(SignatureLen);
+  blst_p2_affine_compress(out.data(), point);
+  return out;
+}
+
+errors::Result<Signature> SignatureFromBytes(ByteView sigBytes) {
+  if (sigBytes.size() != SignatureLen) {
+    return std::unexpected(errors::Error(ErrFailedSignatureDecompress));
+  }
+  blst_p2_affine point;
+  if (blst_p2_uncompress(&point, sigBytes.data()) != BLST_SUCCESS) {
+    return std::unexpected(errors::Error(ErrFailedSignatureDecompress));
+  }
+  if (!blst_p2_affine_in_g2(&point)) return std::unexpected(errors::Error(ErrInvalidSignature));
+  return Access::Make(point);
+}
+
+bool Verify(const PublicKey& pk, const Signature& sig, ByteView msg) {
+  const blst_p1_affine* pkPoint = Access::Get(pk);
+  const blst_p2_affine* sigPoint = Access::Get(sig);
+  if (pkPoint == nullptr || sigPoint == nullptr || blst_p1_affine_is_inf(pkPoint)) return false;
+  return blst_core_verify_pk_in_g1(pkPoint, sigPoint, /*hash_or_encode=*/true, msg.data(),
+                                   msg.size(), Dst(), kDst.size(), nullptr, 0) == BLST_SUCCESS;
+}
+
+}  // namespace qor::bls

@@ -1,0 +1,128 @@
+// BLS signatures on BLS12-381, minimal-public-key form: a secret key is a scalar, a public key a
+// G1 point, a signature a G2 point. Basic scheme with the ciphersuite
+// "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_": every message is hashed to G2 with that tag,
+// nothing prepended. All arithmetic comes from blst.
+//
+// Handles (SecretKey, PublicKey, Signature) are immutable and cheap to copy; copies share the
+// value. A default-constructed handle is absent (null), and every operation accepts one:
+// encoders give an empty byte string, PublicFromSecretKey and Sign give a null handle,
+// SecretKey::Sign fails with "nil secret key", and Verify is false. A secret scalar is wiped
+// from memory when the last handle holding it goes away.
+//
+// Encodings: a secret key is 32 bytes, the scalar big-endian; a public key is the 48-byte
+// compressed G1 point and a signature the 96-byte compressed G2 point of the standard (Zcash)
+// serialization, whose byte 0 carries the flags 0x80 compressed, 0x40 infinity, 0x20 sign.
+//
+// Every operation is a plain synchronous call, safe from any thread, also on shared handles.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "qor/common/bytes.h"
+#include "qor/errors/error.h"
+
+namespace qor::bls {
+
+inline constexpr errors::Sentinel ErrFailedSecretKeyDeserialize{"couldn't deserialize secret key"};
+inline constexpr errors::Sentinel ErrFailedSignatureDecompress{"couldn't decompress signature"};
+inline constexpr errors::Sentinel ErrInvalidSignature{"invalid signature"};
+
+// The refusals of PublicKeyFromCompressedBytes, one for each check, in the order they run.
+inline constexpr errors::Sentinel ErrPublicKeyLength{"invalid public key length"};
+inline constexpr errors::Sentinel ErrPublicKeyEncoding{
+    "couldn't decompress public key: bad encoding"};
+inline constexpr errors::Sentinel ErrPublicKeyNotOnCurve{
+    "couldn't decompress public key: point not on curve"};
+inline constexpr errors::Sentinel ErrPublicKeyInfinity{"invalid public key: point at infinity"};
+inline constexpr errors::Sentinel ErrPublicKeyNotInGroup{
+    "invalid public key: point not in the G1 subgroup"};
+
+inline constexpr std::size_t SecretKeyLen = 32;
+inline constexpr std::size_t PublicKeyLen = 48;
+inline constexpr std::size_t SignatureLen = 96;
+inline constexpr std::size_t MinSeedLen = 32;
+
+// The domain separation tag of every signature, 43 bytes, no terminator.
+inline constexpr char dstSignature[] = "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_";
+
+class Access;
+
+class Signature {
+ public:
+  Signature() = default;
+  explicit operator bool() const { return value_ != nullptr; }
+
+ private:
+  friend class Access;
+  struct Value;
+  std::shared_ptr<const Value> value_;
+};
+
+class PublicKey {
+ public:
+  PublicKey() = default;
+  explicit operator bool() const { return value_ != nullptr; }
+
+ private:
+  friend class Access;
+  struct Value;
+  std::shared_ptr<const Value> value_;
+};
+
+class SecretKey {
+ public:
+  SecretKey() = default;
+  explicit operator bool() const { return value_ != nullptr; }
+
+  // SK times the G1 generator; null for an absent key.
+  bls::PublicKey PublicKey() const;
+
+  // The signature of `msg` (any length, empty included); an absent key fails with the plain
+  // error "nil secret key".
+  errors::Result<Signature> Sign(ByteView msg) const;
+
+ private:
+  friend class Access;
+  struct Value;
+  std::shared_ptr<const Value> value_;
+};
+
+// KeyGen of the IETF BLS signature draft (v4 and later) over `seed` with an empty key_info,
+// SHA-256 throughout. Deterministic. A seed shorter than 32 bytes fails with the plain error
+// "seed must be at least 32 bytes"; longer seeds are used whole.
+errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed);
+
+// The key whose big-endian encoding is `skBytes`, decoded in the secret scope. Anything but 32
+// bytes holding a value in 1 .. r-1 fails with ErrFailedSecretKeyDeserialize.
+errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes);
+
+// 32 bytes, big-endian, leading zeros kept.
+Bytes SecretKeyToBytes(const SecretKey& sk);
+
+// sk.PublicKey(), and Sign's value with its error dropped: both null for an absent key.
+PublicKey PublicFromSecretKey(const SecretKey& sk);
+Signature Sign(const SecretKey& sk, ByteView msg);
+
+// 48 bytes, the compressed point.
+Bytes PublicKeyToCompressedBytes(const PublicKey& pk);
+
+// A public key from its 48-byte compressed form, refused unless it is a G1 point usable for
+// verification: a length other than 48 (ErrPublicKeyLength), bad flags or an x not below p
+// (ErrPublicKeyEncoding), an x with no point on the curve (ErrPublicKeyNotOnCurve), the point at
+// infinity (ErrPublicKeyInfinity), a point outside the order-r subgroup (ErrPublicKeyNotInGroup).
+errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes);
+
+// 96 bytes, the compressed point.
+Bytes SignatureToBytes(const Signature& sig);
+
+// A signature from its compressed form. Checks in order: 96 bytes, then decompression (flags,
+// x below p, x on the curve), both failing with ErrFailedSignatureDecompress; then the order-r
+// subgroup, failing with ErrInvalidSignature. The point at infinity (0xc0, then zeros) decodes.
+errors::Result<Signature> SignatureFromBytes(ByteView sigBytes);
+
+// True exactly when `sig` is a signature of `msg` under `pk`: false for any absent handle, an
+// infinity public key, a signature outside the subgroup or the point at infinity.
+bool Verify(const PublicKey& pk, const Signature& sig, ByteView msg);
+
+}  // namespace qor::bls

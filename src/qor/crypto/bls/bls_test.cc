@@ -1,0 +1,338 @@
+#include "qor/crypto/bls/bls.h"
+
+#include <blst.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "qor/hex/hex.h"
+
+namespace qor::bls {
+namespace {
+
+// The order r of the prime-order subgroups, and the base-field modulus p, big-endian.
+constexpr std::string_view kR = "73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff00000001";
+constexpr std::string_view kP =
+    "1a0111ea397fe69a4b1ba7b6434bacd764774b84f38512bf6730d2a0f6b0f6241eabfffeb153ffffb9feffffffffaa"
+    "ab";
+
+Bytes Hex(std::string_view text) { return *hex::Decode(text); }
+
+Bytes FromText(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// `hex` as a big-endian number plus `delta` (which may be negative), in `hex`'s width.
+Bytes Offset(std::string_view hex, int delta) {
+  Bytes b = Hex(hex);
+  int carry = delta;
+  for (std::size_t i = b.size(); i-- > 0 && carry != 0;) {
+    const int v = b[i] + carry;
+    b[i] = static_cast<std::uint8_t>(v & 0xff);
+    carry = v >> 8;  // arithmetic shift: -1 borrows
+  }
+  return b;
+}
+
+SecretKey KeyFromSeed(std::uint8_t fill) { return *SecretKeyFromSeed(Bytes(32, fill)); }
+
+// A compressed encoding (0x80 flag) whose x is `x`, big-endian in the last bytes of `size`.
+Bytes Compressed(std::size_t size, std::uint32_t x) {
+  Bytes b(size, 0);
+  b[0] = 0x80;
+  for (int i = 0; i < 4; ++i)
+    b[size - 1 - static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(x >> (8 * i));
+  return b;
+}
+
+TEST(BlsTest, SecretKeyFromSeedFollowsKeyGen) {
+  // Expected keys computed with an independent implementation of the KeyGen steps
+  // (HKDF-SHA-256 over the seed and a zero byte, salt "BLS-SIG-KEYGEN-SALT-" hashed, L = 48).
+  struct Case {
+    Bytes seed;
+    std::string_view sk;
+  };
+  Bytes counting(64);
+  for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i);
+  const Case cases[] = {
+      {Bytes(32, 0), "4d129a19df86a0f5345bad4cc6f249ec2a819ccc3386895beb4f7d98b3db6235"},
+      {Bytes(counting.begin(), counting.begin() + 32),
+       "23360db7e337b0a32b264e06bc11c1b474d16f55665373de1ce93cf15ddb3456"},
+      {counting, "1377f4b2f2479c8f6ea40c3570b7c049cadc4a1cfc8081ebf28e572b80231886"},
+      {Bytes(33, 0xff), "50c714e4e9629605aab988967506f92ef0847e8e23ed3bb0473a780c2d3fe33e"},
+  };
+  for (const Case& c : cases) {
+    const auto sk = SecretKeyFromSeed(c.seed);
+    ASSERT_TRUE(sk.has_value());
+    EXPECT_EQ(hex::Encode(SecretKeyToBytes(*sk)), c.sk);
+    EXPECT_EQ(SecretKeyToBytes(*SecretKeyFromSeed(c.seed)), SecretKeyToBytes(*sk));
+  }
+  for (const std::size_t n : {0u, 1u, 31u}) {
+    const auto sk = SecretKeyFromSeed(Bytes(n, 1));
+    ASSERT_FALSE(sk.has_value());
+    EXPECT_EQ(sk.error().Text(), "seed must be at least 32 bytes");
+  }
+}
+
+TEST(BlsTest, SecretKeyFromBytesAcceptsExactlyOneToRMinusOne) {
+  const Bytes accepted[] = {
+      Offset(kR, -1), Bytes(31, 0), Offset(std::string(64, '0'), 1),
+      Hex("0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20")};
+  for (Bytes b : accepted) {
+    if (b.size() == 31) b.push_back(1);  // the value 1 as 32 bytes, leading zeros kept
+    const auto sk = SecretKeyFromBytes(b);
+    ASSERT_TRUE(sk.has_value()) << hex::Encode(b);
+    EXPECT_EQ(SecretKeyToBytes(*sk), b);
+  }
+  const Bytes refused[] = {Bytes(32, 0), Hex(kR),      Offset(kR, 1), Bytes(32, 0xff),
+                           Bytes{},      Bytes(31, 1), Bytes(33, 1),  Bytes(64, 1)};
+  for (const Bytes& b : refused) {
+    const auto sk = SecretKeyFromBytes(b);
+    ASSERT_FALSE(sk.has_value()) << hex::Encode(b);
+    EXPECT_TRUE(sk.error().Is(ErrFailedSecretKeyDeserialize));
+    EXPECT_EQ(sk.error().Text(), "couldn't deserialize secret key");
+  }
+}
+
+TEST(BlsTest, KnownPublicKeyAndEncodings) {
+  Bytes one(32, 0);
+  one[31] = 1;
+  const SecretKey sk = *SecretKeyFromBytes(one);
+  // 1 times the G1 generator.
+  EXPECT_EQ(hex::Encode(PublicKeyToCompressedBytes(sk.PublicKey())),
+            "97f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af0"
+            "0adb22c6bb");
+  const Bytes sig = SignatureToBytes(*sk.Sign(FromText("abc")));
+  ASSERT_EQ(sig.size(), SignatureLen);
+  EXPECT_EQ(sig[0] & 0xc0, 0x80);  // compressed, not infinity
+}
+
+TEST(BlsTest, AbsentHandles) {
+  const SecretKey sk;
+  const PublicKey pk;
+  const Signature sig;
+  EXPECT_FALSE(sk);
+  EXPECT_EQ(SecretKeyToBytes(sk), Bytes{});
+  EXPECT_EQ(PublicKeyToCompressedBytes(pk), Bytes{});
+  EXPECT_EQ(SignatureToBytes(sig), Bytes{});
+  EXPECT_FALSE(sk.PublicKey());
+  EXPECT_FALSE(PublicFromSecretKey(sk));
+  EXPECT_FALSE(Sign(sk, FromText("m")));
+  const auto signed_ = sk.Sign(FromText("m"));
+  ASSERT_FALSE(signed_.has_value());
+  EXPECT_EQ(signed_.error().Text(), "nil secret key");
+
+  const SecretKey real = KeyFromSeed(1);
+  const Signature realSig = Sign(real, FromText("m"));
+  EXPECT_FALSE(Verify(pk, realSig, FromText("m")));
+  EXPECT_FALSE(Verify(real.PublicKey(), sig, FromText("m")));
+  EXPECT_FALSE(Verify(pk, sig, FromText("m")));
+  EXPECT_TRUE(Verify(real.PublicKey(), realSig, FromText("m")));
+}
+
+TEST(BlsTest, SignAndVerify) {
+  const SecretKey sk = KeyFromSeed(7);
+  const PublicKey pk = PublicFromSecretKey(sk);
+  const Bytes msg = FromText("vote");
+  const Signature sig = Sign(sk, msg);
+  EXPECT_TRUE(Verify(pk, sig, msg));
+  EXPECT_TRUE(Verify(pk, Sign(sk, {}), {}));
+  EXPECT_FALSE(Verify(pk, sig, FromText("vote ")));
+  EXPECT_FALSE(Verify(pk, sig, {}));
+  EXPECT_FALSE(Verify(KeyFromSeed(8).PublicKey(), sig, msg));
+  EXPECT_EQ(SignatureToBytes(sig), SignatureToBytes(*sk.Sign(msg)));  // deterministic
+
+  // The same key and message signed under the proof-of-possession tag do not verify.
+  blst_scalar scalar;
+  blst_scalar_from_bendian(&scalar, SecretKeyToBytes(sk).data());
+  constexpr std::string_view popTag = "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_POP_";
+  blst_p2 hash;
+  blst_hash_to_g2(&hash, msg.data(), msg.size(), reinterpret_cast<const byte*>(popTag.data()),
+                  popTag.size(), nullptr, 0);
+  blst_p2 other;
+  blst_sign_pk_in_g1(&other, &hash, &scalar);
+  Bytes otherBytes(SignatureLen);
+  blst_p2_compress(otherBytes.data(), &other);
+  const auto otherSig = SignatureFromBytes(otherBytes);
+  ASSERT_TRUE(otherSig.has_value());
+  EXPECT_FALSE(Verify(pk, *otherSig, msg));
+
+  // Every bit of the message matters.
+  for (std::size_t bit = 0; bit < 8 * msg.size(); ++bit) {
+    Bytes flipped = msg;
+    flipped[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+    EXPECT_FALSE(Verify(pk, sig, flipped)) << bit;
+  }
+}
+
+// Searches small x values (x = 1, 2, ...) for the first compressed encoding that fails with
+// `want`; such points exist for every x class, so the search ends quickly.
+template <class Decode>
+Bytes FirstEncodingFailingWith(std::size_t size, Decode decode, const errors::Sentinel& want) {
+  for (std::uint32_t x = 1; x < 256; ++x) {
+    const Bytes b = Compressed(size, x);
+    const auto got = decode(b);
+    if (!got.has_value() && got.error().Is(want)) return b;
+  }
+  ADD_FAILURE() << "no encoding found failing with " << want.Text();
+  return {};
+}
+
+TEST(BlsTest, SignatureFromBytes) {
+  const Bytes valid = SignatureToBytes(Sign(KeyFromSeed(3), FromText("m")));
+  Bytes infinity(96, 0);
+  infinity[0] = 0xc0;
+  Bytes infinitySign = infinity;
+  infinitySign[0] = 0xe0;
+  Bytes infinityLowBit = infinity;
+  infinityLowBit[0] = 0xc1;
+  Bytes infinityTail = infinity;
+  infinityTail[95] = 1;
+  Bytes uncompressed = valid;
+  uncompressed[0] &= 0x7f;
+  Bytes x1AtP = Hex(std::string(kP) + std::string(96, '0'));
+  x1AtP[0] |= 0x80;
+  Bytes x0AtP = Hex(std::string(96, '0') + std::string(kP));
+  x0AtP[0] |= 0x80;
+
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    const errors::Sentinel& want;
+  };
+  const Case cases[] = {
+      {"95 bytes", Bytes(valid.begin(), valid.end() - 1), ErrFailedSignatureDecompress},
+      {"97 bytes",
+       [&] {
+         Bytes b = valid;
+         b.push_back(0);
+         return b;
+       }(),
+       ErrFailedSignatureDecompress},
+      {"empty", Bytes{}, ErrFailedSignatureDecompress},
+      {"96 zero bytes", Bytes(96, 0), ErrFailedSignatureDecompress},
+      {"compression flag clear", uncompressed, ErrFailedSignatureDecompress},
+      {"infinity with sign flag", infinitySign, ErrFailedSignatureDecompress},
+      {"infinity with a low bit of byte 0", infinityLowBit, ErrFailedSignatureDecompress},
+      {"infinity with a trailing bit", infinityTail, ErrFailedSignatureDecompress},
+      {"x1 equal to p", x1AtP, ErrFailedSignatureDecompress},
+      {"x0 equal to p", x0AtP, ErrFailedSignatureDecompress},
+      {"x not on the curve",
+       FirstEncodingFailingWith(96, SignatureFromBytes, ErrFailedSignatureDecompress),
+       ErrFailedSignatureDecompress},
+      {"outside the subgroup",
+       FirstEncodingFailingWith(96, SignatureFromBytes, ErrInvalidSignature), ErrInvalidSignature},
+  };
+  for (const Case& c : cases) {
+    const auto got = SignatureFromBytes(c.bytes);
+    ASSERT_FALSE(got.has_value()) << c.name;
+    EXPECT_TRUE(got.error().Is(c.want)) << c.name << ": " << got.error().Text();
+  }
+  EXPECT_EQ(ErrFailedSignatureDecompress.Text(), "couldn't decompress signature");
+  EXPECT_EQ(ErrInvalidSignature.Text(), "invalid signature");
+
+  // Accepted encodings come back byte for byte; infinity decodes but never verifies.
+  const PublicKey pk = KeyFromSeed(3).PublicKey();
+  for (const Bytes& b : {valid, infinity}) {
+    const auto sig = SignatureFromBytes(b);
+    ASSERT_TRUE(sig.has_value());
+    EXPECT_EQ(SignatureToBytes(*sig), b);
+    EXPECT_EQ(Verify(pk, *sig, FromText("m")), b == valid);
+  }
+}
+
+TEST(BlsTest, PublicKeyFromCompressedBytes) {
+  const Bytes valid = PublicKeyToCompressedBytes(KeyFromSeed(4).PublicKey());
+  Bytes infinity(48, 0);
+  infinity[0] = 0xc0;
+  Bytes infinitySign = infinity;
+  infinitySign[0] = 0xe0;
+  Bytes uncompressed = valid;
+  uncompressed[0] &= 0x7f;
+  Bytes xAtP = Hex(kP);
+  xAtP[0] |= 0x80;
+
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    const errors::Sentinel& want;
+  };
+  const Case cases[] = {
+      {"47 bytes", Bytes(valid.begin(), valid.end() - 1), ErrPublicKeyLength},
+      {"49 bytes",
+       [&] {
+         Bytes b = valid;
+         b.push_back(0);
+         return b;
+       }(),
+       ErrPublicKeyLength},
+      {"96 bytes", Bytes(96, 0), ErrPublicKeyLength},
+      {"compression flag clear", uncompressed, ErrPublicKeyEncoding},
+      {"48 zero bytes", Bytes(48, 0), ErrPublicKeyEncoding},
+      {"infinity with sign flag", infinitySign, ErrPublicKeyEncoding},
+      {"x equal to p", xAtP, ErrPublicKeyEncoding},
+      {"infinity", infinity, ErrPublicKeyInfinity},
+      {"x not on the curve",
+       FirstEncodingFailingWith(48, PublicKeyFromCompressedBytes, ErrPublicKeyNotOnCurve),
+       ErrPublicKeyNotOnCurve},
+      {"outside the subgroup",
+       FirstEncodingFailingWith(48, PublicKeyFromCompressedBytes, ErrPublicKeyNotInGroup),
+       ErrPublicKeyNotInGroup},
+  };
+  for (const Case& c : cases) {
+    const auto got = PublicKeyFromCompressedBytes(c.bytes);
+    ASSERT_FALSE(got.has_value()) << c.name;
+    EXPECT_TRUE(got.error().Is(c.want)) << c.name << ": " << got.error().Text();
+  }
+  EXPECT_EQ(PublicKeyFromCompressedBytes(Bytes(47, 0)).error().Text(),
+            "invalid public key length: expected 48 bytes but got 47");
+
+  const auto pk = PublicKeyFromCompressedBytes(valid);
+  ASSERT_TRUE(pk.has_value());
+  EXPECT_EQ(PublicKeyToCompressedBytes(*pk), valid);
+  EXPECT_TRUE(Verify(*pk, Sign(KeyFromSeed(4), FromText("m")), FromText("m")));
+}
+
+// Random bytes of many lengths, every truncation and every single-bit change of valid encodings:
+// no decoder crashes, and whatever it accepts encodes back to the same bytes.
+TEST(BlsTest, MalformedInputNeverCrashes) {
+  std::mt19937 rng(0xb15);
+  const SecretKey sk = KeyFromSeed(5);
+  const Bytes encodings[] = {SecretKeyToBytes(sk), PublicKeyToCompressedBytes(sk.PublicKey()),
+                             SignatureToBytes(Sign(sk, FromText("m")))};
+  auto check = [](const Bytes& b) {
+    if (const auto k = SecretKeyFromBytes(b)) {
+      EXPECT_EQ(SecretKeyToBytes(*k), b);
+    } else {
+      EXPECT_TRUE(k.error().Is(ErrFailedSecretKeyDeserialize));
+    }
+    if (const auto pk = PublicKeyFromCompressedBytes(b)) {
+      EXPECT_EQ(PublicKeyToCompressedBytes(*pk), b);
+    }
+    if (const auto sig = SignatureFromBytes(b)) {
+      EXPECT_EQ(SignatureToBytes(*sig), b);
+    } else {
+      EXPECT_TRUE(sig.error().Is(ErrFailedSignatureDecompress) ||
+                  sig.error().Is(ErrInvalidSignature));
+    }
+  };
+  for (std::size_t n = 0; n <= 200; ++n) {
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+    check(b);
+  }
+  for (const Bytes& e : encodings) {
+    for (std::size_t n = 0; n <= e.size() + 1; ++n) {
+      Bytes b = e;
+      b.resize(n);
+      check(b);
+    }
+    for (std::size_t bit = 0; bit < 8 * e.size(); ++bit) {
+      Bytes b = e;
+      b[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+      check(b);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qor::bls

@@ -1,0 +1,33 @@
+// cb58: the Base58 text (Bitcoin alphabet) of a payload followed by a 4-byte checksum, the last
+// 4 bytes of the payload's SHA-256 digest (not Bitcoin's double SHA-256).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "qor/common/bytes.h"
+#include "qor/errors/error.h"
+
+namespace qor::cb58 {
+
+inline constexpr errors::Sentinel ErrBase58Decoding{"base58 decoding error"};
+inline constexpr errors::Sentinel ErrMissingChecksum{
+    "input string is smaller than the checksum size"};
+inline constexpr errors::Sentinel ErrBadChecksum{"invalid input checksum"};
+inline constexpr errors::Sentinel errEncodingOverFlow{"encoding overflow"};
+
+inline constexpr std::size_t checksumLen = 4;
+
+// The largest payload Encode takes: the largest signed 32-bit value less the checksum.
+inline constexpr std::size_t maxPayloadLen = 2147483647 - checksumLen;
+
+// The cb58 text of `bytes`; a payload longer than maxPayloadLen fails with errEncodingOverFlow.
+errors::Result<std::string> Encode(ByteView bytes);
+
+// The payload of a cb58 text. A text that is not Base58 fails with
+// "base58 decoding error: <reason>", which wraps ErrBase58Decoding and the decoder's error;
+// fewer than 4 decoded bytes fail with ErrMissingChecksum, a wrong checksum with ErrBadChecksum.
+errors::Result<Bytes> Decode(std::string_view str);
+
+}  // namespace qor::cb58

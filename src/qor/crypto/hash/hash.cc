@@ -1,0 +1,41 @@
+#include "qor/crypto/hash/hash.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+
+#include "qor/errors/fatal.h"
+
+namespace qor::hash {
+
+Hash256 ComputeHash256Array(ByteView buf) {
+  // Fetched once: an implicit fetch on every call would cost more than hashing a node ID.
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  Hash256 out;
+  unsigned int size = 0;
+  if (sha256 == nullptr ||
+      EVP_Digest(buf.data(), buf.size(), out.data(), &size, sha256, nullptr) != 1 ||
+      size != out.size()) {
+    // Only a libcrypto without its default provider, or out of memory, gets here.
+    errors::Fatal("hash: SHA-256 is unavailable in libcrypto");
+  }
+  return out;
+}
+
+Bytes Checksum(ByteView bytes, std::size_t length) {
+  const Hash256 digest = ComputeHash256Array(bytes);
+  const std::size_t n = std::min(length, digest.size());
+  return Bytes(digest.end() - static_cast<std::ptrdiff_t>(n), digest.end());
+}
+
+errors::Result<Hash160> ToHash160(ByteView bytes) {
+  if (bytes.size() != AddrLen) {
+    return std::unexpected(errors::Errorf("%w: expected %d bytes but got %d", ErrInvalidHashLen,
+                                          AddrLen, bytes.size()));
+  }
+  Hash160 out;
+  std::copy(bytes.begin(), bytes.end(), out.begin());
+  return out;
+}
+
+}  // namespace qor::hash

@@ -1,0 +1,32 @@
+// SHA-256 (from OpenSSL's libcrypto) and the two small helpers the identifier text forms rest on:
+// a short checksum cut from the end of the digest, and the 20-byte length check.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "qor/common/bytes.h"
+#include "qor/errors/error.h"
+
+namespace qor::hash {
+
+inline constexpr errors::Sentinel ErrInvalidHashLen{"invalid hash length"};
+
+inline constexpr std::size_t HashLen = 32;
+inline constexpr std::size_t AddrLen = 20;
+
+using Hash256 = std::array<std::uint8_t, HashLen>;
+using Hash160 = std::array<std::uint8_t, AddrLen>;
+
+// The SHA-256 digest of `buf`.
+Hash256 ComputeHash256Array(ByteView buf);
+
+// The last `length` bytes of the SHA-256 digest of `bytes`; a length above 32 gives all 32.
+Bytes Checksum(ByteView bytes, std::size_t length);
+
+// `bytes` as a 20-byte value. Any other length fails with
+// "invalid hash length: expected 20 bytes but got N", which wraps ErrInvalidHashLen.
+errors::Result<Hash160> ToHash160(ByteView bytes);
+
+}  // namespace qor::hash

@@ -1,0 +1,122 @@
+#include "qor/crypto/sp800185/sp800185.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+#include "qor/errors/fatal.h"
+
+namespace qor::sp800185 {
+namespace {
+
+constexpr std::size_t kCSHAKE256Rate = 136;  // bytes absorbed per Keccak-f[1600] call
+
+struct MDFree {
+  void operator()(EVP_MD* md) const { EVP_MD_free(md); }
+};
+struct MDCtxFree {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using MD = std::unique_ptr<EVP_MD, MDFree>;
+using MDCtx = std::unique_ptr<EVP_MD_CTX, MDCtxFree>;
+
+// Keccak[512] with cSHAKE's domain bits and an extendable output; fetched once, freed at exit.
+const EVP_MD* keccakCSHAKE256() {
+  static const MD md(EVP_MD_fetch(nullptr, "KECCAK-KMAC-256", nullptr));
+  return md.get();
+}
+
+const EVP_MD* shake256() {
+  static const MD md(EVP_MD_fetch(nullptr, "SHAKE256", nullptr));
+  return md.get();
+}
+
+// The number of bytes of x big-endian without leading zero bytes, at least one.
+std::uint8_t byteLength(std::uint64_t x) {
+  std::uint8_t n = 1;
+  while (n < 8 && (x >> (8 * n)) != 0) ++n;
+  return n;
+}
+
+void appendBigEndian(Bytes& out, std::uint64_t x, std::uint8_t n) {
+  for (int shift = 8 * (n - 1); shift >= 0; shift -= 8) {
+    out.push_back(static_cast<std::uint8_t>(x >> shift));
+  }
+}
+
+void appendLeftEncode(Bytes& out, std::uint64_t x) {
+  const std::uint8_t n = byteLength(x);
+  out.push_back(n);
+  appendBigEndian(out, x, n);
+}
+
+void appendEncodeString(Bytes& out, ByteView s) {
+  appendLeftEncode(out, std::uint64_t{8} * s.size());
+  out.insert(out.end(), s.begin(), s.end());
+}
+
+ByteView asBytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+}  // namespace
+
+Bytes leftEncodeSP800185Profile(std::uint64_t x) {
+  Bytes out;
+  appendLeftEncode(out, x);
+  return out;
+}
+
+Bytes rightEncodeSP800185Profile(std::uint64_t x) {
+  Bytes out;
+  const std::uint8_t n = byteLength(x);
+  appendBigEndian(out, x, n);
+  out.push_back(n);
+  return out;
+}
+
+Bytes encodeStringSP800185Profile(ByteView s) {
+  Bytes out;
+  appendEncodeString(out, s);
+  return out;
+}
+
+Bytes cSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string_view s) {
+  Bytes out(out_len);
+  const bool plain = n.empty() && s.empty();
+  const MDCtx ctx(EVP_MD_CTX_new());
+  bool ok = ctx != nullptr &&
+            EVP_DigestInit_ex2(ctx.get(), plain ? shake256() : keccakCSHAKE256(), nullptr) == 1;
+  if (!plain) {
+    // bytepad(encode_string(N) || encode_string(S), rate)
+    Bytes prefix;
+    prefix.reserve(kCSHAKE256Rate);
+    appendLeftEncode(prefix, kCSHAKE256Rate);
+    appendEncodeString(prefix, asBytes(n));
+    appendEncodeString(prefix, asBytes(s));
+    prefix.resize((prefix.size() + kCSHAKE256Rate - 1) / kCSHAKE256Rate * kCSHAKE256Rate);
+    ok = ok && EVP_DigestUpdate(ctx.get(), prefix.data(), prefix.size()) == 1;
+  }
+  ok = ok && EVP_DigestUpdate(ctx.get(), x.data(), x.size()) == 1 &&
+       EVP_DigestFinalXOF(ctx.get(), out.data(), out.size()) == 1;
+  // Only a libcrypto without its default provider, or out of memory, gets here.
+  if (!ok) errors::Fatal("cSHAKE256: libcrypto has no usable Keccak");
+  return out;
+}
+
+Bytes tupleHashMessage(std::span<const Bytes> tuple, std::size_t out_len) {
+  std::size_t size = 0;
+  for (const Bytes& e : tuple) size += e.size() + 9;  // at most 9 bytes of length
+  Bytes out;
+  out.reserve(size + 9);
+  for (const Bytes& e : tuple) appendEncodeString(out, e);
+  const Bytes closing = rightEncodeSP800185Profile(std::uint64_t{8} * out_len);
+  out.insert(out.end(), closing.begin(), closing.end());
+  return out;
+}
+
+Bytes TupleHash256(std::span<const Bytes> tuple, std::size_t out_len, std::string_view s) {
+  return cSHAKE256(tupleHashMessage(tuple, out_len), out_len, "TupleHash", s);
+}
+
+}  // namespace qor::sp800185

@@ -1,0 +1,77 @@
+// Fixed-size identifiers: ID (32 bytes: chains, blocks, parents, roots), NodeID (20 bytes: a
+// validator) and ShortID (20 bytes: what text parsing yields). All are plain values, compared by
+// content; node IDs order as unsigned byte strings, byte 0 first.
+//
+// A node ID's text form is "NodeID-" followed by the cb58 text of its 20 bytes; its JSON form is
+// that text in double quotes. Parsing reports the cb58 and length errors of its parts.
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "qor/common/bytes.h"
+#include "qor/errors/error.h"
+
+namespace qor::ids {
+
+inline constexpr errors::Sentinel errShortNodeID{"insufficient NodeID length"};
+inline constexpr errors::Sentinel errMissingQuotes{"first and last characters should be quotes"};
+
+inline constexpr std::string_view NodeIDPrefix = "NodeID-";
+
+struct ID {
+  std::array<std::uint8_t, 32> bytes{};
+  friend constexpr auto operator<=>(const ID&, const ID&) = default;
+};
+
+struct ShortID {
+  std::array<std::uint8_t, 20> bytes{};
+  friend constexpr auto operator<=>(const ShortID&, const ShortID&) = default;
+};
+
+struct NodeID {
+  std::array<std::uint8_t, 20> bytes{};
+  friend constexpr auto operator<=>(const NodeID&, const NodeID&) = default;
+
+  // "NodeID-" followed by the cb58 text of the 20 bytes.
+  std::string String() const;
+
+  // A fresh copy of the 20 bytes.
+  qor::Bytes Bytes() const;
+
+  // String() in double quotes; never fails.
+  qor::Bytes MarshalJSON() const;
+
+  // String() without quotes; never fails.
+  qor::Bytes MarshalText() const;
+
+  // Parses the quoted text form. "null" succeeds and changes nothing. An input of 9 bytes or
+  // fewer fails with "insufficient NodeID length: expected to be > 9" (wrapping errShortNodeID)
+  // and one not enclosed in double quotes with errMissingQuotes; both leave the node ID as it was.
+  // Any failure to parse the text between the quotes (NodeIDFromString) sets it to EmptyNodeID.
+  errors::Status UnmarshalJSON(ByteView b);
+
+  // Exactly UnmarshalJSON: the text form is expected in double quotes here too.
+  errors::Status UnmarshalText(ByteView text);
+};
+
+inline constexpr ID Empty{};
+inline constexpr NodeID EmptyNodeID{};
+
+// `bytes` as a ShortID; a length other than 20 fails wrapping hash::ErrInvalidHashLen.
+errors::Result<ShortID> ToShortID(ByteView bytes);
+
+// The ShortID whose cb58 text is `idStr`; cb58 errors pass through unchanged.
+errors::Result<ShortID> ShortFromString(std::string_view idStr);
+
+// ShortFromString of what follows `prefix` in `idStr`. Without the prefix it fails with
+// "ID: <idStr> is missing the prefix: <prefix>", which wraps nothing.
+errors::Result<ShortID> ShortFromPrefixedString(std::string_view idStr, std::string_view prefix);
+
+// The node ID whose text form is `nodeIDStr`.
+errors::Result<NodeID> NodeIDFromString(std::string_view nodeIDStr);
+
+}  // namespace qor::ids

@@ -7,6 +7,7 @@
 #include "qor/crypto/bls/bls.h"
 #include "qor/hex/hex.h"
 #include "pellar/vote_messages.h"
+#include "testing/strings.h"
 
 namespace pellar {
 namespace {
@@ -34,7 +35,7 @@ TEST(VoteSignaturesTest, RowsHoldMatchingKeysMessageAndSignatures) {
     ASSERT_EQ(sk.size(), 64u);
     ASSERT_EQ(pk.size(), 96u);
     ASSERT_EQ(sig.size(), 192u);
-    EXPECT_EQ(sk.substr(0, 2), "0" + std::to_string(i + 1));
+    EXPECT_EQ(sk.substr(0, 2), qor::testing::Cat("0", std::to_string(i + 1)));
     EXPECT_NE(std::string("89ab").find(pk[0]), std::string::npos) << pk;
     EXPECT_NE(std::string("89ab").find(sig[0]), std::string::npos) << sig;
     EXPECT_EQ(Text(row, "message"), message);

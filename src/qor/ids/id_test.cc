@@ -7,6 +7,7 @@
 
 #include "qor/crypto/cb58/cb58.h"
 #include "qor/crypto/hash/hash.h"
+#include "testing/strings.h"
 
 namespace qor::ids {
 namespace {
@@ -31,7 +32,7 @@ TEST(NodeIDTest, TextForms) {
   EXPECT_EQ(EmptyNodeID.String(), "NodeID-111111111111111111116DBWJs");
   EXPECT_EQ(Voter2().String(), "NodeID-111111126DzLvVpBBbrzgVAVXctcHw");
   for (const NodeID& n : {EmptyNodeID, Voter2(), Counting()}) {
-    EXPECT_EQ(ToText(n.MarshalJSON()), "\"" + n.String() + "\"");
+    EXPECT_EQ(ToText(n.MarshalJSON()), testing::Cat("\"", n.String(), "\""));
     EXPECT_EQ(ToText(n.MarshalText()), n.String());
     EXPECT_EQ(n.Bytes(), qor::Bytes(n.bytes.begin(), n.bytes.end()));
 
@@ -78,20 +79,20 @@ TEST(NodeIDTest, UnmarshalJSONErrors) {
       {"", &errShortNodeID, "insufficient NodeID length: expected to be > 9", false},
       {"NodeID-111", &errMissingQuotes, "first and last characters should be quotes", false},
       {valid, &errMissingQuotes, "first and last characters should be quotes", false},
-      {"\"" + valid, &errMissingQuotes, "first and last characters should be quotes", false},
-      {"\"" + changed + "\"", &cb58::ErrBadChecksum, "invalid input checksum", true},
-      {"\"" + outside + "\"", &cb58::ErrBase58Decoding,
+      {testing::Cat("\"", valid), &errMissingQuotes, "first and last characters should be quotes", false},
+      {testing::Cat("\"", changed, "\""), &cb58::ErrBadChecksum, "invalid input checksum", true},
+      {testing::Cat("\"", outside, "\""), &cb58::ErrBase58Decoding,
        "base58 decoding error: Invalid base58 digit ('0')", true},
       {"\"NodeID-111\"", &cb58::ErrMissingChecksum,
        "input string is smaller than the checksum size", true},
       {"\"NodeID-\"\"", &cb58::ErrBase58Decoding,
        "base58 decoding error: Invalid base58 digit ('\"')", true},
-      {"\"" + short19 + "\"", &hash::ErrInvalidHashLen,
+      {testing::Cat("\"", short19, "\""), &hash::ErrInvalidHashLen,
        "invalid hash length: expected 20 bytes but got 19", true},
-      {"\"nodeid-" + valid.substr(7) + "\"", nullptr,
-       "ID: nodeid-" + valid.substr(7) + " is missing the prefix: NodeID-", true},
-      {"\"" + std::string(10, '\0') + "\"", nullptr,
-       "ID: " + std::string(10, '\0') + " is missing the prefix: NodeID-", true},
+      {testing::Cat("\"nodeid-", valid.substr(7), "\""), nullptr,
+       testing::Cat("ID: nodeid-", valid.substr(7), " is missing the prefix: NodeID-"), true},
+      {testing::Cat("\"", std::string(10, '\0'), "\""), nullptr,
+       testing::Cat("ID: ", std::string(10, '\0'), " is missing the prefix: NodeID-"), true},
   };
   for (const Case& c : cases) {
     NodeID target = Counting();

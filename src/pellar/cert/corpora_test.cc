@@ -88,7 +88,7 @@ TEST(CertWireTest, RowsAtTheCornersOfTheFormat) {
                 "00000000");
   EXPECT_EQ(std::get<std::uint64_t>(rows[2].at("height")), 0u);
 
-  for (const std::size_t i : {3, 4}) {
+  for (const std::size_t i : {std::size_t{3}, std::size_t{4}}) {
     for (const char* key : {"chain_id", "height", "round", "block_id", "canonical_id"}) {
       EXPECT_EQ(rows[i].at(key), rows[0].at(key)) << key;
     }

@@ -76,7 +76,7 @@ TEST(Base58Test, DecoderReasons) {
 TEST(Base58Test, RoundTripsAnyBytes) {
   std::mt19937 rng(58);
   for (std::size_t n = 1; n <= 80; ++n) {
-    for (int zeros = 0; zeros < 3; ++zeros) {
+    for (std::size_t zeros = 0; zeros < 3; ++zeros) {
       Bytes b(n);
       for (auto& x : b) x = static_cast<std::uint8_t>(rng());
       for (std::size_t i = 0; i < std::min<std::size_t>(zeros, n); ++i) b[i] = 0;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "qor/consensus/engine/chain/cert_codec_testing.h"
+#include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/crypto/bls/bls.h"
 #include "qor/hex/hex.h"
 #include "pellar/cert/corpora.h"
@@ -145,7 +145,7 @@ TEST_F(ProgramTest, CertVerifyCorpusAgreesWithItself) {
       keys.emplace(id, *pk);
     }
     const pellar::registry committee(std::move(keys));
-    const auto cert = qor::chain::UnmarshalBinaryForTesting(*wire);
+    const auto cert = qor::chain::UnmarshalBinary(*wire);
     ASSERT_TRUE(cert.has_value()) << name << ": " << cert.error().Text();
     EXPECT_EQ(std::to_string(cert->Votes.size()), row["vote_count"].text) << name;
     EXPECT_EQ(pellar::verdict(qor::chain::Verify(&*cert, &committee, 0)), row["expect"].text)

@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "qor/consensus/engine/chain/cert_codec_testing.h"
+#include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/hex/hex.h"
 #include "pellar/cert/fixtures.h"
 
@@ -149,15 +149,29 @@ TEST(CertVerifyTest, TwentyCasesWithTheirVerdicts) {
     bits += std::popcount(static_cast<unsigned>(base[i] ^ flipped[i]));
   EXPECT_EQ(bits, 1);
 
-  const auto duplicate =
-      chain::UnmarshalBinaryForTesting(*qor::hex::Decode(Text(rows[11], "wire")));
+  const auto duplicate = chain::UnmarshalBinary(*qor::hex::Decode(Text(rows[11], "wire")));
   ASSERT_TRUE(duplicate.has_value());
   EXPECT_EQ(duplicate->Votes[1].NodeID, duplicate->Votes[2].NodeID);
   EXPECT_EQ(duplicate->Votes[1].Signature, duplicate->Votes[2].Signature);
 
-  const auto unknown = chain::UnmarshalBinaryForTesting(*qor::hex::Decode(Text(rows[17], "wire")));
+  const auto unknown = chain::UnmarshalBinary(*qor::hex::Decode(Text(rows[17], "wire")));
   ASSERT_TRUE(unknown.has_value());
   EXPECT_EQ(qor::hex::Encode(unknown->Votes[3].NodeID.bytes), std::string(40, 'e'));
+}
+
+// The library's decoder reads every certificate of both corpora back into one that encodes to the
+// same bytes, invalid ones included.
+TEST(CertCorporaTest, EveryWireDecodesAndEncodesBack) {
+  std::vector<Row> rows = certWire();
+  for (Row& r : certVerify()) rows.push_back(std::move(r));
+  ASSERT_EQ(rows.size(), 25u);
+  for (const Row& r : rows) {
+    const auto wire = qor::hex::Decode(Text(r, "wire"));
+    ASSERT_TRUE(wire.has_value()) << Text(r, "name");
+    const auto qc = chain::UnmarshalBinary(*wire);
+    ASSERT_TRUE(qc.has_value()) << Text(r, "name") << ": " << qc.error().Text();
+    EXPECT_EQ(marshal(*qc), *wire) << Text(r, "name");
+  }
 }
 
 TEST(CertVerifyTest, VerdictWords) {

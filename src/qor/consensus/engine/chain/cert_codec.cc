@@ -1,6 +1,10 @@
 #include "qor/consensus/engine/chain/cert_codec.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
+
+#include "qor/common/byte_reader.h"
 
 namespace qor::chain {
 
@@ -60,6 +64,61 @@ errors::Result<Bytes> MarshalBinary(const QuorumCert* qc) {
     AppendBytes(out, vote.Signature);
   }
   return out;
+}
+
+errors::Result<QuorumCert> UnmarshalBinary(ByteView wire) {
+  ByteReader r(wire);
+  QuorumCert qc;
+  VotePosition& pos = qc.Position;
+  std::uint8_t type = 0;
+  std::uint8_t tier = 0;
+  std::uint32_t count = 0;
+  const bool header =
+      r.ReadBigEndian(qc.Version) && r.ReadBigEndian(type) && r.ReadBigEndian(tier) &&
+      r.CopyBytes(pos.ChainID.bytes) && r.ReadBigEndian(pos.Height) && r.ReadBigEndian(pos.Round) &&
+      r.CopyBytes(pos.BlockID.bytes) && r.CopyBytes(pos.ParentID.bytes) &&
+      r.CopyBytes(pos.CanonicalID.bytes) && r.CopyBytes(pos.ParentCanonicalID.bytes) &&
+      r.CopyBytes(pos.ExecutionStateRoot.bytes) && r.CopyBytes(pos.PayloadRoot.bytes) &&
+      r.CopyBytes(pos.ValidatorSetRoot.bytes) && r.ReadBigEndian(qc.Threshold) &&
+      r.ReadBigEndian(count);
+  if (!header) {
+    return std::unexpected(
+        errors::Errorf("%w: input ends at offset %d", ErrQCHeaderTruncated, wire.size()));
+  }
+  qc.Type = static_cast<QCType>(type);
+  qc.Tier = static_cast<Finality>(tier);
+
+  // The count is untrusted: reserve only what the remaining bytes can hold.
+  qc.Votes.reserve(std::min<std::size_t>(count, r.Remaining() / qcVoteFixed));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t at = r.Offset();  // the record; its accept byte is at + 20, length at + 21
+    const std::size_t left = r.Remaining();
+    SignedVote vote;
+    std::uint8_t accept = 0;
+    std::uint32_t length = 0;
+    if (!(r.CopyBytes(vote.NodeID.bytes) && r.ReadBigEndian(accept) && r.ReadBigEndian(length))) {
+      return std::unexpected(errors::Errorf("%w: vote %d of %d at offset %d, %d bytes left",
+                                            ErrQCVoteTruncated, i, count, at, left));
+    }
+    if (accept > 1) {
+      return std::unexpected(
+          errors::Errorf("%w: vote %d at offset %d: 0x%02x", ErrQCAcceptByte, i, at + 20, accept));
+    }
+    vote.Accept = accept == 1;
+    ByteView sig;
+    if (!r.ReadBytes(length, sig)) {
+      return std::unexpected(errors::Errorf("%w: vote %d at offset %d: length %d, %d bytes left",
+                                            ErrQCSignatureLength, i, at + 21, length,
+                                            r.Remaining()));
+    }
+    vote.Signature.assign(sig.begin(), sig.end());
+    qc.Votes.push_back(std::move(vote));
+  }
+  if (r.Remaining() != 0) {
+    return std::unexpected(
+        errors::Errorf("%w: offset %d of %d bytes", ErrQCTrailingBytes, r.Offset(), wire.size()));
+  }
+  return qc;
 }
 
 }  // namespace qor::chain

@@ -1,4 +1,5 @@
-// The binary encoding of a quorum certificate. Write-only: the engine never decodes it.
+// The binary encoding of a quorum certificate, and its decoder: nodes receive certificates as
+// bytes.
 //
 // Header, 280 bytes, big-endian, no padding:
 //    0   2  Version            2   1  Type             3   1  Tier
@@ -14,6 +15,9 @@
 // The fields are written as the certificate holds them: the position whole, with no canonical
 // substitution (an empty CanonicalID is 32 zero bytes), and Version, Type and Tier as they are,
 // valid or not. No trailer, no checksum.
+//
+// UnmarshalBinary is the exact inverse: whatever it decodes, MarshalBinary encodes to the same
+// bytes. It checks the layout only, never validity (Verify does that).
 #pragma once
 
 #include <cstddef>
@@ -35,6 +39,35 @@ inline constexpr errors::Sentinel ErrQCTooLarge{"chain: quorum cert too large to
 // ErrQCTooLarge, never a truncated length, for 2^32 votes or more or a signature of 2^32 bytes
 // or more.
 errors::Result<Bytes> MarshalBinary(const QuorumCert* qc);
+
+// The refusals of UnmarshalBinary, one for each way the layout can break.
+inline constexpr errors::Sentinel ErrQCHeaderTruncated{
+    "chain: quorum cert encoding shorter than its 280-byte header"};
+inline constexpr errors::Sentinel ErrQCVoteTruncated{"chain: quorum cert vote record truncated"};
+inline constexpr errors::Sentinel ErrQCTrailingBytes{
+    "chain: quorum cert encoding has bytes after its last vote"};
+inline constexpr errors::Sentinel ErrQCAcceptByte{
+    "chain: quorum cert vote accept byte is neither 0 nor 1"};
+inline constexpr errors::Sentinel ErrQCSignatureLength{
+    "chain: quorum cert vote signature length beyond the remaining bytes"};
+
+// The certificate encoded in `wire`; Version, Type, Tier and Threshold decode as they are, valid
+// or not. Records are read in order and the first fault decides; each refusal wraps its sentinel
+// and names the byte offset of the fault:
+//   fewer than 280 bytes:     ErrQCHeaderTruncated "%w: input ends at offset %d" (the input size)
+//   fewer than 25 bytes left for a record's node ID, accept byte and length:
+//                             ErrQCVoteTruncated "%w: vote %d of %d at offset %d, %d bytes left"
+//                             (vote index, vote count, where the record starts, bytes left there)
+//   an accept byte above 1:   ErrQCAcceptByte "%w: vote %d at offset %d: 0x%02x" (its offset)
+//   a signature length beyond the bytes left after it:
+//                             ErrQCSignatureLength "%w: vote %d at offset %d: length %d, %d bytes
+//                             left" (the offset of the length field)
+//   bytes after the last record:
+//                             ErrQCTrailingBytes "%w: offset %d of %d bytes" (where the last
+//                             record ends, the input size)
+// Nothing is read outside `wire`, and the untrusted vote count sizes no allocation beyond what
+// the remaining bytes can hold (25 bytes a vote at least).
+[[nodiscard]] errors::Result<QuorumCert> UnmarshalBinary(ByteView wire);
 
 // The two 32-bit length fields, refused with ErrQCTooLarge when the value does not fit.
 // MarshalBinary writes what they return; they are declared here so that tests can reach the

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
-#include "qor/consensus/engine/chain/cert_codec_testing.h"
 #include "qor/hex/hex.h"
 
 namespace qor::chain {
@@ -175,46 +177,103 @@ TEST(MarshalBinaryTest, LengthFieldsRefuseWhatDoesNotFitInsteadOfWrapping) {
             "chain: quorum cert too large to encode: vote 7 signature of 4294967297 bytes");
 }
 
-TEST(UnmarshalBinaryForTestingTest, RoundTripsAndRefusesMalformedInput) {
+// Two votes, 426 bytes: vote 0 at offset 280 (accept byte 300, length 301, a 96-byte signature
+// from 305), vote 1 at offset 401 (a reject vote with an empty signature).
+Bytes TwoVoteWire() {
   QuorumCert qc = DistinctCert();
   qc.Votes = {{Node(0x01), true, Bytes(96, 0x5A)}, {Node(0x02), false, {}}};
-  const auto wire = MarshalBinary(&qc);
-  ASSERT_TRUE(wire);
-  const auto back = UnmarshalBinaryForTesting(*wire);
-  ASSERT_TRUE(back) << back.error().Text();
-  EXPECT_EQ(back->Position.Height, qc.Position.Height);
-  EXPECT_EQ(back->Position.ParentCanonicalID, qc.Position.ParentCanonicalID);
-  ASSERT_EQ(back->Votes.size(), 2u);
-  EXPECT_FALSE(back->Votes[1].Accept);
-  EXPECT_EQ(HexOf(MarshalBinary(&*back)), hex::Encode(*wire));
+  return *MarshalBinary(&qc);
+}
 
-  const auto refused = [](Bytes w) {
-    const auto r = UnmarshalBinaryForTesting(w);
-    return r ? std::string("accepted") : std::string(r.error().Text());
+TEST(UnmarshalBinaryTest, DecodesWhatMarshalBinaryWrites) {
+  QuorumCert ragged = DistinctCert();
+  ragged.Votes = {
+      {Node(0x80), true, Bytes(96, 0x40)},
+      {Node(0x7F, 0x09), true, {0xAA}},
+      {Node(0x7F, 0x09), false, {}},
   };
-  for (std::size_t n = 0; n < wire->size(); ++n) {
-    EXPECT_FALSE(UnmarshalBinaryForTesting(ByteView(*wire).first(n))) << "prefix of " << n;
+  const QuorumCert certs[] = {QuorumCert{}, DistinctCert(), ragged};
+  for (const QuorumCert& qc : certs) {
+    const auto wire = MarshalBinary(&qc);
+    ASSERT_TRUE(wire);
+    const auto back = UnmarshalBinary(*wire);
+    ASSERT_TRUE(back) << back.error().Text();
+    // Every field is written, so equal encodings mean equal certificates.
+    EXPECT_EQ(HexOf(MarshalBinary(&*back)), hex::Encode(*wire));
   }
+  const auto back = UnmarshalBinary(TwoVoteWire());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Tier, static_cast<Finality>(0x04));
+  EXPECT_EQ(back->Position.ParentCanonicalID, Filled(0xB4));
+  ASSERT_EQ(back->Votes.size(), 2u);
+  EXPECT_EQ(back->Votes[0].Signature, Bytes(96, 0x5A));
+  EXPECT_TRUE(back->Votes[0].Accept);
+  EXPECT_FALSE(back->Votes[1].Accept);
+}
 
-  const std::string prefix = "chain: malformed quorum cert encoding: ";
-  Bytes shortHeader(wire->begin(), wire->begin() + qcHeaderSize - 1);
-  EXPECT_EQ(refused(shortHeader), prefix + "279 bytes, the header takes 280");
-  Bytes midFixed(wire->begin(), wire->begin() + qcHeaderSize + 24);
-  EXPECT_EQ(refused(midFixed), prefix + "vote 0 of 2 truncated in its fixed part");
-  Bytes midSignature(wire->begin(), wire->end() - qcVoteFixed - 1);
-  EXPECT_EQ(refused(midSignature), prefix + "vote 0 signature of 96 bytes, 95 left");
-  Bytes trailing = *wire;
+TEST(UnmarshalBinaryTest, RefusesMalformedInputNamingTheOffset) {
+  const Bytes wire = TwoVoteWire();
+  ASSERT_EQ(wire.size(), 426u);
+  const auto first = [&](std::size_t n) { return Bytes(wire.begin(), wire.begin() + n); };
+  const auto with = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+    Bytes w = wire;
+    std::copy(bytes.begin(), bytes.end(), w.begin() + static_cast<std::ptrdiff_t>(at));
+    return w;
+  };
+  const auto hugeCount = [](Bytes w) {
+    std::fill(w.begin() + 276, w.begin() + 280, 0xFF);
+    return w;
+  };
+  Bytes trailing = wire;
   trailing.push_back(0x00);
-  EXPECT_EQ(refused(trailing), prefix + "1 bytes after the last vote");
-  Bytes badAccept = *wire;
-  badAccept[qcHeaderSize + 20] = 0x02;
-  EXPECT_EQ(refused(badAccept), prefix + "vote 0 accept byte 0x02");
-  Bytes hugeCount(wire->begin(), wire->begin() + qcHeaderSize);
-  std::fill(hugeCount.end() - 4, hugeCount.end(), 0xFF);
-  EXPECT_EQ(refused(hugeCount), prefix + "vote 0 of 4294967295 truncated in its fixed part");
-  Bytes hugeLength = *wire;
-  std::fill(hugeLength.begin() + qcHeaderSize + 21, hugeLength.begin() + qcHeaderSize + 25, 0xFF);
-  EXPECT_EQ(refused(hugeLength), prefix + "vote 0 signature of 4294967295 bytes, 121 left");
+
+  struct Case {
+    std::string_view name;
+    Bytes wire;
+    const errors::Sentinel& sentinel;
+    std::string_view text;  // after the sentinel's text and ": "
+  };
+  const Case cases[] = {
+      {"empty", {}, ErrQCHeaderTruncated, "input ends at offset 0"},
+      {"header short by one", first(279), ErrQCHeaderTruncated, "input ends at offset 279"},
+      {"first record short by one", first(304), ErrQCVoteTruncated,
+       "vote 0 of 2 at offset 280, 24 bytes left"},
+      {"last record short by one", first(425), ErrQCVoteTruncated,
+       "vote 1 of 2 at offset 401, 24 bytes left"},
+      // Were the count to size the vote list, these two would ask for some 200 GB.
+      {"count 0xffffffff, no records", hugeCount(first(280)), ErrQCVoteTruncated,
+       "vote 0 of 4294967295 at offset 280, 0 bytes left"},
+      {"count 0xffffffff, two records", hugeCount(wire), ErrQCVoteTruncated,
+       "vote 2 of 4294967295 at offset 426, 0 bytes left"},
+      {"accept byte 2", with(300, {0x02}), ErrQCAcceptByte, "vote 0 at offset 300: 0x02"},
+      {"accept byte 0xff", with(421, {0xFF}), ErrQCAcceptByte, "vote 1 at offset 421: 0xff"},
+      {"signature short by one", first(400), ErrQCSignatureLength,
+       "vote 0 at offset 301: length 96, 95 bytes left"},
+      {"length 0xffffffff", with(301, {0xFF, 0xFF, 0xFF, 0xFF}), ErrQCSignatureLength,
+       "vote 0 at offset 301: length 4294967295, 121 bytes left"},
+      {"length one too many", with(422, {0x00, 0x00, 0x00, 0x01}), ErrQCSignatureLength,
+       "vote 1 at offset 422: length 1, 0 bytes left"},
+      {"one byte after the last vote", trailing, ErrQCTrailingBytes, "offset 426 of 427 bytes"},
+      {"count 0 with a record", with(279, {0x00}), ErrQCTrailingBytes, "offset 280 of 426 bytes"},
+  };
+  for (const Case& c : cases) {
+    const auto qc = UnmarshalBinary(c.wire);
+    ASSERT_FALSE(qc) << c.name;
+    EXPECT_TRUE(qc.error().Is(c.sentinel)) << c.name;
+    EXPECT_EQ(qc.error().Text(), std::string(c.sentinel.Text()) + ": " + std::string(c.text))
+        << c.name;
+  }
+}
+
+TEST(UnmarshalBinaryTest, RefusesEveryPrefixOfAnEncoding) {
+  const Bytes wire = TwoVoteWire();
+  for (std::size_t n = 0; n < wire.size(); ++n) {
+    const auto qc = UnmarshalBinary(ByteView(wire).first(n));
+    ASSERT_FALSE(qc) << "prefix of " << n;
+    const bool record = qc.error().Is(ErrQCVoteTruncated) || qc.error().Is(ErrQCSignatureLength);
+    EXPECT_TRUE(n < qcHeaderSize ? qc.error().Is(ErrQCHeaderTruncated) : record)
+        << "prefix of " << n << ": " << qc.error().Text();
+  }
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST(UnmarshalBinaryTest, DecodesWhatMarshalBinaryWrites) {
 TEST(UnmarshalBinaryTest, RefusesMalformedInputNamingTheOffset) {
   const Bytes wire = TwoVoteWire();
   ASSERT_EQ(wire.size(), 426u);
-  const auto first = [&](std::size_t n) { return Bytes(wire.begin(), wire.begin() + n); };
+  const auto first = [&](std::size_t n) { return Bytes(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(n)); };
   const auto with = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
     Bytes w = wire;
     std::copy(bytes.begin(), bytes.end(), w.begin() + static_cast<std::ptrdiff_t>(at));

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "qor/common/bytes.h"
-#include "qor/consensus/engine/chain/cert.h"
 #include "pellar/cert/fixtures.h"
 #include "pellar/corpora.h"
 #include "pellar/json.h"
 #include "pellar/vote_messages.h"
+#include "qor/common/bytes.h"
+#include "qor/consensus/engine/chain/cert.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ void VerifyCert(benchmark::State& state, bool batch) {
   const chain::QuorumCert qc = pellar::signedCert(n, static_cast<std::uint32_t>(n), chain::Orrin);
   const pellar::registry committee = pellar::registryFor(n);
   const OneByOne plain(committee);
-  const chain::VoteVerifier* verifier = batch ? &committee : static_cast<const chain::VoteVerifier*>(&plain);
+  const chain::VoteVerifier* verifier =
+      batch ? &committee : static_cast<const chain::VoteVerifier*>(&plain);
   for (auto _ : state) {
     if (!chain::Verify(&qc, verifier, 0)) state.SkipWithError("certificate refused");
   }
@@ -52,9 +53,19 @@ void VerifyCert(benchmark::State& state, bool batch) {
 
 void BM_VerifyCertPerVote(benchmark::State& state) { VerifyCert(state, false); }
 void BM_VerifyCertBatch(benchmark::State& state) { VerifyCert(state, true); }
-BENCHMARK(BM_VerifyCertPerVote)->Arg(1)->Arg(4)->Arg(16)->Arg(100)->Arg(1000)
+BENCHMARK(BM_VerifyCertPerVote)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(100)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VerifyCertBatch)->Arg(1)->Arg(4)->Arg(16)->Arg(100)->Arg(1000)
+BENCHMARK(BM_VerifyCertBatch)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(100)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 
 // Bare blst from here on.
@@ -86,7 +97,9 @@ bool BlstBatchCheck(qor::ByteView msg, const std::vector<blst_p1_affine>& pks,
   if (getrandom(scalars.data(), n * 8, 0) != static_cast<ssize_t>(n * 8)) return false;
   for (std::uint64_t& r : scalars) r |= 1;  // non-zero
   std::vector<limb_t> scratch(std::max(blst_p1s_mult_pippenger_scratch_sizeof(n),
-                                       blst_p2s_mult_pippenger_scratch_sizeof(n)) / sizeof(limb_t) + 1);
+                                       blst_p2s_mult_pippenger_scratch_sizeof(n)) /
+                                  sizeof(limb_t) +
+                              1);
   blst_p1_affine keySum;
   blst_p2_affine sigSum;
   if (n == 1) {
@@ -131,7 +144,12 @@ void BM_BlstBatchFloor(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_BlstBatchFloor)->Arg(1)->Arg(4)->Arg(16)->Arg(100)->Arg(1000)
+BENCHMARK(BM_BlstBatchFloor)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(100)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 
 void BM_WholeCorpus(benchmark::State& state) {
@@ -159,8 +177,7 @@ void BM_CorpusFloor(benchmark::State& state) {
   otherPos.Height += 1;
   const qor::Bytes otherMsg = chain::CanonicalVoteMessage(otherPos);
   constexpr std::size_t kVoters = 100;
-  constexpr std::int64_t kJudged[] = {1,  4, 21, 41, 4, 4, 4, 4, 4, 4,
-                                      4,  4, 4,  4,  4, 4, 4, 4, 4, 4};
+  constexpr std::int64_t kJudged[] = {1, 4, 21, 41, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
 
   for (auto _ : state) {
     blst_p2 hashes[3] = {HashToG2(voteMsg), HashToG2(certMsg), HashToG2(otherMsg)};

@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include "pellar/vote_messages.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/errors/fatal.h"
-#include "pellar/vote_messages.h"
 
 namespace pellar {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "qor/consensus/engine/chain/cert.h"
 #include "pellar/cert/fixtures.h"
+#include "qor/consensus/engine/chain/cert.h"
 
 namespace pellar {
 namespace {
@@ -29,11 +29,16 @@ class OneByOne final : public chain::VoteVerifier {
 };
 
 const qor::errors::Sentinel* const kSentinels[] = {
-    &chain::ErrQCNil,           &chain::ErrQCVersion,
-    &chain::ErrQCType,          &chain::ErrQCNoVotes,
-    &chain::ErrQCThresholdZero, &chain::ErrQCNotStrictlyIncreasing,
-    &chain::ErrQCBelowThreshold, &chain::ErrQCVoteNotAccept,
-    &chain::ErrQCSigInvalid,    &chain::ErrQCVerifierNil,
+    &chain::ErrQCNil,
+    &chain::ErrQCVersion,
+    &chain::ErrQCType,
+    &chain::ErrQCNoVotes,
+    &chain::ErrQCThresholdZero,
+    &chain::ErrQCNotStrictlyIncreasing,
+    &chain::ErrQCBelowThreshold,
+    &chain::ErrQCVoteNotAccept,
+    &chain::ErrQCSigInvalid,
+    &chain::ErrQCVerifierNil,
     &chain::ErrQCUnknownTier,
 };
 
@@ -85,26 +90,18 @@ TEST(VerifyAgreementTest, BatchAndVoteByVoteAgreeOnManyBrokenCertificates) {
        [](chain::QuorumCert& c, std::size_t i, std::size_t j, const qor::Bytes&) {
          c.Votes[i].Signature = c.Votes[j].Signature;
        }},
-      {"swapped pair",
-       [](chain::QuorumCert& c, std::size_t i, std::size_t j, const qor::Bytes&) {
-         std::swap(c.Votes[i], c.Votes[j]);
-       }},
-      {"duplicate voter",
-       [](chain::QuorumCert& c, std::size_t i, std::size_t j, const qor::Bytes&) {
-         c.Votes[i] = c.Votes[j];
-       }},
-      {"reject vote",
-       [](chain::QuorumCert& c, std::size_t i, std::size_t, const qor::Bytes&) {
-         c.Votes[i].Accept = false;
-       }},
+      {"swapped pair", [](chain::QuorumCert& c, std::size_t i, std::size_t j,
+                          const qor::Bytes&) { std::swap(c.Votes[i], c.Votes[j]); }},
+      {"duplicate voter", [](chain::QuorumCert& c, std::size_t i, std::size_t j,
+                             const qor::Bytes&) { c.Votes[i] = c.Votes[j]; }},
+      {"reject vote", [](chain::QuorumCert& c, std::size_t i, std::size_t,
+                         const qor::Bytes&) { c.Votes[i].Accept = false; }},
       {"unknown voter",
        [](chain::QuorumCert& c, std::size_t i, std::size_t j, const qor::Bytes&) {
          c.Votes[i].NodeID = node(static_cast<std::int64_t>(100 + j));
        }},
-      {"empty signature",
-       [](chain::QuorumCert& c, std::size_t i, std::size_t, const qor::Bytes&) {
-         c.Votes[i].Signature.clear();
-       }},
+      {"empty signature", [](chain::QuorumCert& c, std::size_t i, std::size_t,
+                             const qor::Bytes&) { c.Votes[i].Signature.clear(); }},
       {"undecodable signature",
        [](chain::QuorumCert& c, std::size_t i, std::size_t j, const qor::Bytes&) {
          c.Votes[i].Signature.assign(j % 2 == 0 ? 96 : 95, 0);
@@ -121,8 +118,7 @@ TEST(VerifyAgreementTest, BatchAndVoteByVoteAgreeOnManyBrokenCertificates) {
   for (int round = 0; round < 200; ++round) {
     const std::size_t size = 1 + below(10);
     const auto n = static_cast<std::int64_t>(size);
-    chain::QuorumCert c =
-        signedCert(n, static_cast<std::uint32_t>(1 + below(size)), chain::Orrin);
+    chain::QuorumCert c = signedCert(n, static_cast<std::uint32_t>(1 + below(size)), chain::Orrin);
     std::string applied;
     const std::size_t count = below(4);  // zero to three mutations
     for (std::size_t m = 0; m < count; ++m) {

@@ -375,17 +375,20 @@ TEST(BlsTest, FirstInvalidSignatureFindsTheFirstEntryVerifyRefuses) {
       {"absent key at 2", [](auto& b) { b[2].Key = PublicKey{}; }, 2},
       {"absent signature at 0", [](auto& b) { b[0].Sig = Signature{}; }, 0},
       {"infinity signature at 2", [&](auto& b) { b[2].Sig = infinity; }, 2},
-      {"a bad entry before an absent one", [&](auto& b) {
+      {"a bad entry before an absent one",
+       [&](auto& b) {
          b[1].Sig = otherMessage;
          b[3].Key = PublicKey{};
-       }, 1},
-      {"an absent entry before a bad one", [&](auto& b) {
+       },
+       1},
+      {"an absent entry before a bad one",
+       [&](auto& b) {
          b[1].Key = PublicKey{};
          b[3].Sig = otherMessage;
-       }, 1},
-      // The sum of the signatures is unchanged, so plain aggregation would accept this.
-      {"signatures swapped between two signers", [](auto& b) { std::swap(b[1].Sig, b[2].Sig); },
+       },
        1},
+      // The sum of the signatures is unchanged, so plain aggregation would accept this.
+      {"signatures swapped between two signers", [](auto& b) { std::swap(b[1].Sig, b[2].Sig); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -35,7 +35,8 @@ class KeyTable final : public BatchVoteVerifier {
 
   // From keys already held as handles. Refuses an absent key with ErrKeyTableAbsentKey
   // "%w: node %s" and a node listed twice with ErrKeyTableDuplicateNode "%w: node %s".
-  static errors::Result<KeyTable> FromKeys(std::vector<std::pair<ids::NodeID, bls::PublicKey>> keys);
+  static errors::Result<KeyTable> FromKeys(
+      std::vector<std::pair<ids::NodeID, bls::PublicKey>> keys);
 
   // True when `voter` is in the table and `sig` decodes (SignatureFromBytes) to a signature of
   // `msg` under its key.

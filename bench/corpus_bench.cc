@@ -1,27 +1,150 @@
-// Certificate verification with real BLS signatures against the fixture registry, and the cost of
-// the whole corpus (every generator and the JSON encoding, without the file writes).
+// Certificate verification with real BLS signatures against the fixture registry, vote by vote
+// and in one batch, beside the same batch check written directly on blst; and the whole corpus
+// beside the bare BLS work it cannot avoid. One run of this program gives the ratios.
 #include <benchmark/benchmark.h>
+#include <blst.h>
+#include <sys/random.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "pellar/cert/fixtures.h"
 #include "pellar/corpora.h"
 #include "pellar/json.h"
+#include "pellar/vote_messages.h"
+#include "qor/common/bytes.h"
+#include "qor/consensus/engine/chain/cert.h"
 
 namespace {
 
-void BM_VerifySignedCert(benchmark::State& state) {
+namespace chain = qor::chain;
+
+constexpr std::string_view kDst = "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_";
+
+// The registry seen as a plain VoteVerifier: Verify takes the vote-by-vote path.
+class OneByOne final : public chain::VoteVerifier {
+ public:
+  explicit OneByOne(const pellar::registry& r) : r_(r) {}
+  bool VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
+                  std::uint64_t epochHeight) const override {
+    return r_.VerifyVote(voter, msg, sig, epochHeight);
+  }
+
+ private:
+  const pellar::registry& r_;
+};
+
+void VerifyCert(benchmark::State& state, bool batch) {
   const std::int64_t n = state.range(0);
-  const qor::chain::QuorumCert qc =
-      pellar::signedCert(n, static_cast<std::uint32_t>(n), qor::chain::Orrin);
+  const pellar::FixtureRun run;
+  const chain::QuorumCert qc = pellar::signedCert(n, static_cast<std::uint32_t>(n), chain::Orrin);
   const pellar::registry committee = pellar::registryFor(n);
+  const OneByOne plain(committee);
+  const chain::VoteVerifier* verifier =
+      batch ? &committee : static_cast<const chain::VoteVerifier*>(&plain);
   for (auto _ : state) {
-    const auto result = qor::chain::Verify(&qc, &committee, 0);
-    if (!result) state.SkipWithError("certificate refused");
+    if (!chain::Verify(&qc, verifier, 0)) state.SkipWithError("certificate refused");
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_VerifySignedCert)
+
+void BM_VerifyCertPerVote(benchmark::State& state) { VerifyCert(state, false); }
+void BM_VerifyCertBatch(benchmark::State& state) { VerifyCert(state, true); }
+BENCHMARK(BM_VerifyCertPerVote)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerifyCertBatch)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+
+// Bare blst from here on.
+
+blst_p2 HashToG2(qor::ByteView msg) {
+  blst_p2 hash;
+  blst_hash_to_g2(&hash, msg.data(), msg.size(), reinterpret_cast<const byte*>(kDst.data()),
+                  kDst.size(), nullptr, 0);
+  return hash;
+}
+
+// The same-message batch check over compressed signatures and decoded public keys: hash once,
+// decompress and subgroup-check each signature, fresh non-zero 64-bit scalars, one multi-scalar
+// multiplication on each side, two Miller loops and one final exponentiation.
+bool BlstBatchCheck(qor::ByteView msg, const std::vector<blst_p1_affine>& pks,
+                    const std::vector<qor::Bytes>& sigs) {
+  const std::size_t n = pks.size();
+  blst_p2_affine hash;
+  const blst_p2 projective = HashToG2(msg);
+  blst_p2_to_affine(&hash, &projective);
+  std::vector<blst_p2_affine> points(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (blst_p2_uncompress(&points[i], sigs[i].data()) != BLST_SUCCESS ||
+        !blst_p2_affine_in_g2(&points[i])) {
+      return false;
+    }
+  }
+  std::vector<std::uint64_t> scalars(n);
+  if (getrandom(scalars.data(), n * 8, 0) != static_cast<ssize_t>(n * 8)) return false;
+  for (std::uint64_t& r : scalars) r |= 1;  // non-zero
+  std::vector<limb_t> scratch(std::max(blst_p1s_mult_pippenger_scratch_sizeof(n),
+                                       blst_p2s_mult_pippenger_scratch_sizeof(n)) /
+                                  sizeof(limb_t) +
+                              1);
+  blst_p1_affine keySum;
+  blst_p2_affine sigSum;
+  if (n == 1) {
+    keySum = pks[0];
+    sigSum = points[0];
+  } else {
+    const blst_p1_affine* keyPoints[] = {pks.data(), nullptr};
+    const blst_p2_affine* sigPoints[] = {points.data(), nullptr};
+    const byte* scalarBytes[] = {reinterpret_cast<const byte*>(scalars.data()), nullptr};
+    blst_p1 k;
+    blst_p2 s;
+    blst_p1s_mult_pippenger(&k, keyPoints, n, scalarBytes, 64, scratch.data());
+    blst_p2s_mult_pippenger(&s, sigPoints, n, scalarBytes, 64, scratch.data());
+    blst_p1_to_affine(&keySum, &k);
+    blst_p2_to_affine(&sigSum, &s);
+  }
+  blst_fp12 lhs, rhs;
+  blst_miller_loop(&lhs, &hash, &keySum);
+  blst_miller_loop(&rhs, &sigSum, blst_p1_affine_generator());
+  return blst_fp12_finalverify(&lhs, &rhs);
+}
+
+std::vector<blst_p1_affine> DecodedKeys(std::int64_t n) {
+  std::vector<blst_p1_affine> pks(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) {
+    blst_p1_uncompress(&pks[static_cast<std::size_t>(i)],
+                       qor::bls::PublicKeyToCompressedBytes(pellar::certPublicKey(i)).data());
+  }
+  return pks;
+}
+
+void BM_BlstBatchFloor(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  const pellar::FixtureRun run;
+  const chain::QuorumCert qc = pellar::signedCert(n, static_cast<std::uint32_t>(n), chain::Orrin);
+  const qor::Bytes msg = chain::CanonicalVoteMessage(qc.Position);
+  std::vector<qor::Bytes> sigs;
+  for (const chain::SignedVote& v : qc.Votes) sigs.push_back(v.Signature);
+  const std::vector<blst_p1_affine> pks = DecodedKeys(n);
+  for (auto _ : state) {
+    if (!BlstBatchCheck(msg, pks, sigs)) state.SkipWithError("batch refused");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_BlstBatchFloor)
     ->Arg(1)
     ->Arg(4)
     ->Arg(16)
@@ -31,11 +154,71 @@ BENCHMARK(BM_VerifySignedCert)
 
 void BM_WholeCorpus(benchmark::State& state) {
   for (auto _ : state) {
+    const pellar::FixtureRun run;  // one corpus run: its caches start empty
     for (const pellar::Corpus& corpus : pellar::corpora()) {
       benchmark::DoNotOptimize(pellar::EncodeRows(corpus.generate()));
     }
   }
 }
 BENCHMARK(BM_WholeCorpus)->Unit(benchmark::kMillisecond);
+
+// The BLS work of a corpus run that no implementation can avoid, on bare blst: a key and public
+// key for each of the 100 distinct fixture voters and the 3 vote-signature keys, one hash for
+// each of the 3 distinct messages, one signature for each of the 104 distinct (voter, message)
+// pairs, and one same-message batch check for each of the 20 judged certificates (1, 4, 21, 41
+// and 4 votes, then 15 of the 4-vote base certificate).
+void BM_CorpusFloor(benchmark::State& state) {
+  qor::chain::VotePosition votePos = pellar::fullPosition();
+  votePos.Height = 42;
+  votePos.Round = 1;
+  const qor::Bytes voteMsg = chain::CanonicalVoteMessage(votePos);
+  const qor::Bytes certMsg = chain::CanonicalVoteMessage(pellar::certPosition());
+  qor::chain::VotePosition otherPos = pellar::certPosition();
+  otherPos.Height += 1;
+  const qor::Bytes otherMsg = chain::CanonicalVoteMessage(otherPos);
+  constexpr std::size_t kVoters = 100;
+  constexpr std::int64_t kJudged[] = {1, 4, 21, 41, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+
+  for (auto _ : state) {
+    blst_p2 hashes[3] = {HashToG2(voteMsg), HashToG2(certMsg), HashToG2(otherMsg)};
+    // The three raw vote-signature keys.
+    for (unsigned i = 0; i < 3; ++i) {
+      std::array<byte, 32> raw{};
+      raw[0] = static_cast<byte>(i + 1);
+      raw[31] = 0x5c;
+      blst_scalar sk;
+      blst_scalar_from_bendian(&sk, raw.data());
+      blst_p1_affine pk;
+      blst_p2_affine sig;
+      blst_sk_to_pk2_in_g1(nullptr, &pk, &sk);
+      blst_sign_pk2_in_g1(nullptr, &sig, &hashes[0], &sk);
+      benchmark::DoNotOptimize(pk);
+      benchmark::DoNotOptimize(sig);
+    }
+    std::vector<blst_p1_affine> pks(kVoters);
+    std::vector<qor::Bytes> sigs(kVoters, qor::Bytes(96));
+    for (std::size_t i = 0; i < kVoters; ++i) {
+      std::array<byte, 32> ikm{};
+      ikm[0] = 'p';
+      ikm[31] = static_cast<byte>(i);
+      blst_scalar sk;
+      blst_keygen(&sk, ikm.data(), ikm.size(), nullptr, 0);
+      blst_sk_to_pk2_in_g1(nullptr, &pks[i], &sk);
+      blst_p2_affine sig;
+      blst_sign_pk2_in_g1(nullptr, &sig, &hashes[1], &sk);
+      blst_p2_affine_compress(sigs[i].data(), &sig);
+      if (i == 1) {
+        blst_sign_pk2_in_g1(nullptr, &sig, &hashes[2], &sk);
+        benchmark::DoNotOptimize(sig);
+      }
+    }
+    for (const std::int64_t n : kJudged) {
+      const std::vector<blst_p1_affine> committee(pks.begin(), pks.begin() + n);
+      const std::vector<qor::Bytes> votes(sigs.begin(), sigs.begin() + n);
+      if (!BlstBatchCheck(certMsg, committee, votes)) state.SkipWithError("batch refused");
+    }
+  }
+}
+BENCHMARK(BM_CorpusFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

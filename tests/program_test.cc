@@ -10,10 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qor/consensus/engine/chain/cert_codec.h"
-#include "qor/crypto/bls/bls.h"
+#include "qor/consensus/engine/chain/key_table.h"
 #include "qor/hex/hex.h"
 #include "pellar/cert/corpora.h"
 #include "pellar/cert/fixtures.h"
@@ -121,7 +122,6 @@ TEST_F(ProgramTest, WritesIntoVectorsByDefault) {
 // Every row of cert_verify.json, judged again from the file alone: the committee rebuilt from
 // "nodes" and "pubkeys", the certificate decoded from "wire", and the verdict recomputed.
 TEST_F(ProgramTest, CertVerifyCorpusAgreesWithItself) {
-  namespace bls = qor::bls;
   ASSERT_EQ(Pellar({"-out", "."}).status, 0);
   qor::testing::Json rows;
   ASSERT_TRUE(qor::testing::JsonReader(ReadFile(dir_ / "cert_verify.json")).Read(rows));
@@ -136,19 +136,19 @@ TEST_F(ProgramTest, CertVerifyCorpusAgreesWithItself) {
     ASSERT_EQ(nodes->size(), 20 * n) << name;
     ASSERT_EQ(pubkeys->size(), 48 * n) << name;
 
-    std::map<qor::ids::NodeID, bls::PublicKey> keys;
+    std::vector<std::pair<qor::ids::NodeID, qor::Bytes>> keys;
     for (std::size_t i = 0; i < n; ++i) {
       qor::ids::NodeID id;
       std::copy_n(nodes->begin() + static_cast<std::ptrdiff_t>(20 * i), 20, id.bytes.begin());
-      auto pk = bls::PublicKeyFromCompressedBytes(qor::ByteView(*pubkeys).subspan(48 * i, 48));
-      ASSERT_TRUE(pk.has_value()) << name << " key " << i;
-      keys.emplace(id, *pk);
+      const auto pk = pubkeys->begin() + static_cast<std::ptrdiff_t>(48 * i);
+      keys.emplace_back(id, qor::Bytes(pk, pk + 48));
     }
-    const pellar::registry committee(std::move(keys));
+    const auto committee = qor::chain::KeyTable::FromCompressed(keys);
+    ASSERT_TRUE(committee.has_value()) << name << ": " << committee.error().Text();
     const auto cert = qor::chain::UnmarshalBinary(*wire);
     ASSERT_TRUE(cert.has_value()) << name << ": " << cert.error().Text();
     EXPECT_EQ(std::to_string(cert->Votes.size()), row["vote_count"].text) << name;
-    EXPECT_EQ(pellar::verdict(qor::chain::Verify(&*cert, &committee, 0)), row["expect"].text)
+    EXPECT_EQ(pellar::verdict(qor::chain::Verify(&*cert, &*committee, 0)), row["expect"].text)
         << name;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "qor/consensus/config/profiles.h"
 #include "qor/errors/fatal.h"
+#include "pellar/cert/fixtures.h"
 #include "pellar/cli.h"
 #include "pellar/corpora.h"
 #include "pellar/write.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string& out = std::get<pellar::Options>(parsed).out;
+  const pellar::FixtureRun run;  // each key, hash and signature of the run is made once
   for (const pellar::Corpus& corpus : pellar::corpora()) {
     pellar::write(out, corpus.file, corpus.generate());
   }

@@ -37,20 +37,30 @@ std::vector<Row> voteSignatures() {
   pos.Height = 42;
   pos.Round = 1;
   const qor::Bytes msg = qor::chain::CanonicalVoteMessage(pos);
+  // All three sign one message: it is hashed once, and the three signatures are checked in one
+  // batch before any row is built.
+  const bls::MessageHash hash = bls::HashMessage(msg);
+
+  std::vector<bls::SecretKey> keys;
+  std::vector<bls::KeyedSignature> signatures;
+  for (unsigned i = 0; i < 3; ++i) {
+    auto key = bls::SecretKeyFromBytes(rawKey(i));
+    if (!key) qor::errors::Fatal(key.error().Text());
+    signatures.push_back({bls::PublicFromSecretKey(*key), bls::SignHashed(*key, hash)});
+    keys.push_back(*std::move(key));
+  }
+  if (bls::FirstInvalidSignature(signatures, hash) != signatures.size()) {
+    qor::errors::Fatal("pellar: go self-verify failed");
+  }
 
   std::vector<Row> rows;
   for (unsigned i = 0; i < 3; ++i) {
-    const auto key = bls::SecretKeyFromBytes(rawKey(i));
-    if (!key) qor::errors::Fatal(key.error().Text());
-    const bls::Signature sig = bls::Sign(*key, msg);
-    const bls::PublicKey pk = bls::PublicFromSecretKey(*key);
-    if (!bls::Verify(pk, sig, msg)) qor::errors::Fatal("pellar: go self-verify failed");
     rows.push_back(Row{
         {"name", "vote_sig/" + std::to_string(i)},
-        {"sk", qor::hex::Encode(bls::SecretKeyToBytes(*key))},
-        {"pk", qor::hex::Encode(bls::PublicKeyToCompressedBytes(pk))},
+        {"sk", qor::hex::Encode(bls::SecretKeyToBytes(keys[i]))},
+        {"pk", qor::hex::Encode(bls::PublicKeyToCompressedBytes(signatures[i].Key))},
         {"message", qor::hex::Encode(msg)},
-        {"sig", qor::hex::Encode(bls::SignatureToBytes(sig))},
+        {"sig", qor::hex::Encode(bls::SignatureToBytes(signatures[i].Sig))},
     });
   }
   return rows;

@@ -31,7 +31,7 @@ Row verifyRow(const std::string& name, const qor::chain::QuorumCert& c, std::int
               qor::ByteView wire);
 
 // Twenty rows: five valid certificates, then fifteen refusals of the base certificate
-// signedCert(4, 3, Orrin), each built afresh.
+// signedCert(4, 3, Orrin), each built afresh (from the signatures of the current FixtureRun).
 std::vector<Row> certVerify();
 
 }  // namespace pellar

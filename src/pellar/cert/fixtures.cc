@@ -4,24 +4,21 @@
 #include <array>
 #include <string_view>
 
+#include "pellar/vote_messages.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/errors/fatal.h"
-#include "pellar/vote_messages.h"
 
 namespace pellar {
 
 namespace bls = qor::bls;
 namespace chain = qor::chain;
 
-chain::VotePosition certPosition() { return fullPosition(); }
+namespace {
 
-qor::ids::NodeID node(std::int64_t i) {
-  qor::ids::NodeID id;
-  qor::PutBigEndian(id.bytes.data(), static_cast<std::uint64_t>(i) + 1);
-  return id;
-}
+// The cache of the innermost live run of this thread, or null.
+thread_local FixtureCache* currentCache = nullptr;
 
-bls::SecretKey certKey(std::int64_t i) {
+bls::SecretKey deriveKey(std::int64_t i) {
   // The seed is the 24 ASCII bytes "pellar-cert-voter-seed-1" followed by the index as a 64-bit
   // two's-complement big-endian number: fixed, 32 bytes, and injective in the index.
   constexpr std::string_view kSeedTag = "pellar-cert-voter-seed-1";
@@ -34,6 +31,68 @@ bls::SecretKey certKey(std::int64_t i) {
   return *key;
 }
 
+// Calls `use` with the current run's cache, or with a cache of its own for this one call.
+template <class F>
+auto withCache(F&& use) {
+  if (currentCache != nullptr) return use(*currentCache);
+  FixtureCache once;
+  return use(once);
+}
+
+}  // namespace
+
+const bls::SecretKey& FixtureCache::key(std::int64_t i) {
+  auto it = keys_.find(i);
+  if (it == keys_.end()) it = keys_.emplace(i, deriveKey(i)).first;
+  return it->second;
+}
+
+const bls::PublicKey& FixtureCache::publicKey(std::int64_t i) {
+  auto it = publicKeys_.find(i);
+  if (it == publicKeys_.end()) it = publicKeys_.emplace(i, bls::PublicFromSecretKey(key(i))).first;
+  return it->second;
+}
+
+const bls::MessageHash& FixtureCache::hash(const qor::Bytes& msg) {
+  auto it = hashes_.find(msg);
+  if (it == hashes_.end()) it = hashes_.emplace(msg, bls::HashMessage(msg)).first;
+  return it->second;
+}
+
+const qor::Bytes& FixtureCache::signature(std::int64_t i, const qor::Bytes& msg) {
+  auto it = signatures_.find({i, msg});
+  if (it == signatures_.end()) {
+    it = signatures_
+             .emplace(std::pair{i, msg}, bls::SignatureToBytes(bls::SignHashed(key(i), hash(msg))))
+             .first;
+  }
+  return it->second;
+}
+
+FixtureRun::FixtureRun() : outer_(currentCache) { currentCache = &cache_; }
+
+FixtureRun::~FixtureRun() { currentCache = outer_; }
+
+chain::VotePosition certPosition() { return fullPosition(); }
+
+qor::ids::NodeID node(std::int64_t i) {
+  qor::ids::NodeID id;
+  qor::PutBigEndian(id.bytes.data(), static_cast<std::uint64_t>(i) + 1);
+  return id;
+}
+
+bls::SecretKey certKey(std::int64_t i) {
+  return withCache([&](FixtureCache& cache) { return cache.key(i); });
+}
+
+bls::PublicKey certPublicKey(std::int64_t i) {
+  return withCache([&](FixtureCache& cache) { return cache.publicKey(i); });
+}
+
+qor::Bytes voteSignature(std::int64_t i, const qor::Bytes& msg) {
+  return withCache([&](FixtureCache& cache) { return cache.signature(i, msg); });
+}
+
 chain::QuorumCert signedCert(std::int64_t n, std::uint32_t threshold, chain::Finality tier) {
   chain::QuorumCert c{
       .Version = chain::QuorumCertVersion,
@@ -43,28 +102,26 @@ chain::QuorumCert signedCert(std::int64_t n, std::uint32_t threshold, chain::Fin
       .Threshold = threshold,
   };
   const qor::Bytes msg = chain::CanonicalVoteMessage(c.Position);
-  for (std::int64_t i = 0; i < n; ++i) {
-    c.Votes.push_back(chain::SignedVote{
-        .NodeID = node(i),
-        .Accept = true,
-        .Signature = bls::SignatureToBytes(bls::Sign(certKey(i), msg)),
-    });
-  }
+  withCache([&](FixtureCache& cache) {
+    for (std::int64_t i = 0; i < n; ++i) {
+      c.Votes.push_back(chain::SignedVote{
+          .NodeID = node(i),
+          .Accept = true,
+          .Signature = cache.signature(i, msg),
+      });
+    }
+  });
   return c;
 }
 
-bool registry::VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
-                          std::uint64_t /*epochHeight*/) const {
-  const auto it = keys_.find(voter);
-  if (it == keys_.end()) return false;
-  const auto decoded = bls::SignatureFromBytes(sig);
-  return decoded && bls::Verify(it->second, *decoded, msg);
-}
-
 registry registryFor(std::int64_t n) {
-  std::map<qor::ids::NodeID, bls::PublicKey> keys;
-  for (std::int64_t i = 0; i < n; ++i) keys.emplace(node(i), bls::PublicFromSecretKey(certKey(i)));
-  return registry(std::move(keys));
+  std::vector<std::pair<qor::ids::NodeID, bls::PublicKey>> keys;
+  withCache([&](FixtureCache& cache) {
+    for (std::int64_t i = 0; i < n; ++i) keys.emplace_back(node(i), cache.publicKey(i));
+  });
+  auto table = chain::KeyTable::FromKeys(std::move(keys));
+  if (!table) qor::errors::Fatal(table.error().Text());
+  return *std::move(table);
 }
 
 qor::Bytes marshal(const chain::QuorumCert& c) {

@@ -1,18 +1,52 @@
 // Signed-certificate fixtures: deterministic voters, certificates they really signed, and the
-// public-key registry that verifies their votes. Every call derives its keys and signatures
-// afresh from the voter index; nothing is cached.
+// public-key registry that verifies their votes.
+//
+// Keys, public keys, message hashes and signatures follow from the voter index and the message
+// alone. Within a FixtureRun each is made once and then reused, so that a corpus run does no BLS
+// work twice; outside one, every call makes its own afresh. Either way the bytes are the same.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "qor/common/bytes.h"
 #include "qor/consensus/engine/chain/cert.h"
+#include "qor/consensus/engine/chain/key_table.h"
 #include "qor/crypto/bls/bls.h"
 #include "qor/ids/id.h"
 
 namespace pellar {
+
+// The keys, hashes and signatures made so far, by voter index and message.
+class FixtureCache {
+ public:
+  const qor::bls::SecretKey& key(std::int64_t i);
+  const qor::bls::PublicKey& publicKey(std::int64_t i);
+  const qor::bls::MessageHash& hash(const qor::Bytes& msg);
+  const qor::Bytes& signature(std::int64_t i, const qor::Bytes& msg);
+
+ private:
+  std::map<std::int64_t, qor::bls::SecretKey> keys_;
+  std::map<std::int64_t, qor::bls::PublicKey> publicKeys_;
+  std::map<qor::Bytes, qor::bls::MessageHash> hashes_;
+  std::map<std::pair<std::int64_t, qor::Bytes>, qor::Bytes> signatures_;
+};
+
+// One corpus run: while it lives, the fixtures of this thread share its cache; when it ends, the
+// cache goes with it. Runs nest, the innermost serving.
+class FixtureRun {
+ public:
+  FixtureRun();
+  ~FixtureRun();
+  FixtureRun(const FixtureRun&) = delete;
+  FixtureRun& operator=(const FixtureRun&) = delete;
+
+ private:
+  FixtureCache cache_;
+  FixtureCache* outer_;
+};
 
 // The position every fixture certificate votes on: the full position of vote_message.json.
 qor::chain::VotePosition certPosition();
@@ -25,25 +59,21 @@ qor::ids::NodeID node(std::int64_t i);
 // derivation fails.
 qor::bls::SecretKey certKey(std::int64_t i);
 
+// The public key of certKey(i).
+qor::bls::PublicKey certPublicKey(std::int64_t i);
+
+// The 96-byte signature of `msg` by certKey(i).
+qor::Bytes voteSignature(std::int64_t i, const qor::Bytes& msg);
+
 // A certificate (version 3, type QCFinality) on certPosition() holding one accept vote by each of
 // voters 0 to n - 1, in index order, each a 96-byte signature of the accept message.
 qor::chain::QuorumCert signedCert(std::int64_t n, std::uint32_t threshold,
                                   qor::chain::Finality tier);
 
-// The public keys of a committee, looked up by node ID. VerifyVote ignores the epoch height and
-// answers false for an unknown voter, bytes that do not decode to a signature, or a signature
-// that does not verify.
-class registry final : public qor::chain::VoteVerifier {
- public:
-  explicit registry(std::map<qor::ids::NodeID, qor::bls::PublicKey> keys)
-      : keys_(std::move(keys)) {}
-
-  bool VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
-                  std::uint64_t epochHeight) const override;
-
- private:
-  std::map<qor::ids::NodeID, qor::bls::PublicKey> keys_;
-};
+// The public keys of a committee, looked up by node ID; it ignores the epoch height and answers
+// false for an unknown voter, bytes that do not decode to a signature, or a signature that does
+// not verify, one vote at a time or in a batch.
+using registry = qor::chain::KeyTable;
 
 // The registry of voters 0 to n - 1.
 registry registryFor(std::int64_t n);

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 
 #include "qor/common/bytes.h"
 #include "qor/errors/error.h"
@@ -70,6 +71,19 @@ class PublicKey {
   std::shared_ptr<const Value> value_;
 };
 
+// A message hashed to G2 with dstSignature, so that many signatures or checks over one message
+// hash it once. Null when default-constructed.
+class MessageHash {
+ public:
+  MessageHash() = default;
+  explicit operator bool() const { return value_ != nullptr; }
+
+ private:
+  friend class Access;
+  struct Value;
+  std::shared_ptr<const Value> value_;
+};
+
 class SecretKey {
  public:
   SecretKey() = default;
@@ -104,6 +118,12 @@ Bytes SecretKeyToBytes(const SecretKey& sk);
 PublicKey PublicFromSecretKey(const SecretKey& sk);
 Signature Sign(const SecretKey& sk, ByteView msg);
 
+// The hash of `msg` (any length) that Sign and Verify make inside.
+MessageHash HashMessage(ByteView msg);
+
+// Sign(sk, msg) for the message `hash` was made from; null for an absent key or hash.
+Signature SignHashed(const SecretKey& sk, const MessageHash& hash);
+
 // 48 bytes, the compressed point.
 Bytes PublicKeyToCompressedBytes(const PublicKey& pk);
 
@@ -124,5 +144,27 @@ errors::Result<Signature> SignatureFromBytes(ByteView sigBytes);
 // True exactly when `sig` is a signature of `msg` under `pk`: false for any absent handle, an
 // infinity public key, a signature outside the subgroup or the point at infinity.
 bool Verify(const PublicKey& pk, const Signature& sig, ByteView msg);
+
+// A signature and the public key it must verify under.
+struct KeyedSignature {
+  PublicKey Key;
+  Signature Sig;
+};
+
+// The index of the first entry for which Verify(Key, Sig, msg) would be false, where `hash` is
+// HashMessage(msg); batch.size() when every entry verifies. An absent hash makes every entry
+// invalid.
+//
+// One check for the whole batch, sound without proofs of possession: fresh non-zero 64-bit
+// scalars r_i from the operating system's random source on every call, and the batch passes only
+// when e(sum r_i*pk_i, H(msg)) = e(g1, sum r_i*sig_i), both sums by multi-scalar multiplication.
+// A batch holding an invalid entry passes with probability below 2^-63; a valid batch always
+// passes. When it fails, the first invalid entry is found by halving: the first half is checked
+// alone, with the same scalars, and the search goes on in the half that fails. Entries that
+// cannot verify whatever the scalars (an absent handle, an infinity key or signature) end the
+// batch where they stand, before any pairing. Should the random source fail, every entry is
+// checked alone, giving the same answer. The scalars leave no trace: the result depends only on
+// the entries.
+std::size_t FirstInvalidSignature(std::span<const KeyedSignature> batch, const MessageHash& hash);
 
 }  // namespace qor::bls

@@ -3,6 +3,7 @@
 #include <blst.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -332,6 +333,144 @@ TEST(BlsTest, MalformedInputNeverCrashes) {
       check(b);
     }
   }
+}
+
+TEST(BlsTest, SigningAHashedMessageEqualsSigningTheMessage) {
+  const SecretKey sk = KeyFromSeed(7);
+  const Bytes msg = FromText("vote");
+  EXPECT_EQ(SignatureToBytes(SignHashed(sk, HashMessage(msg))), SignatureToBytes(Sign(sk, msg)));
+  EXPECT_EQ(SignatureToBytes(SignHashed(sk, HashMessage({}))), SignatureToBytes(Sign(sk, Bytes{})));
+  EXPECT_FALSE(SignHashed(SecretKey{}, HashMessage(msg)));
+  EXPECT_FALSE(SignHashed(sk, MessageHash{}));
+}
+
+// Four keys signing "vote", as entries of a batch.
+std::vector<KeyedSignature> Batch(const Bytes& msg, std::size_t n = 4) {
+  std::vector<KeyedSignature> batch;
+  for (std::size_t i = 0; i < n; ++i) {
+    const SecretKey sk = KeyFromSeed(static_cast<std::uint8_t>(0x30 + i));
+    batch.push_back({sk.PublicKey(), Sign(sk, msg)});
+  }
+  return batch;
+}
+
+TEST(BlsTest, FirstInvalidSignatureFindsTheFirstEntryVerifyRefuses) {
+  const Bytes msg = FromText("vote");
+  const MessageHash hash = HashMessage(msg);
+  const Signature infinity = *SignatureFromBytes(Hex("c0" + std::string(190, '0')));
+  const Signature otherMessage = Sign(KeyFromSeed(0x31), FromText("another vote"));
+
+  struct Case {
+    std::string name;
+    std::function<void(std::vector<KeyedSignature>&)> mutate;
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"all valid", [](auto&) {}, 4},
+      {"empty batch", [](auto& b) { b.clear(); }, 0},
+      {"one valid entry", [](auto& b) { b.resize(1); }, 1},
+      {"two valid entries", [](auto& b) { b.resize(2); }, 2},
+      {"another message at 1", [&](auto& b) { b[1].Sig = otherMessage; }, 1},
+      {"another signer's signature at 3", [](auto& b) { b[3].Sig = b[0].Sig; }, 3},
+      {"absent key at 2", [](auto& b) { b[2].Key = PublicKey{}; }, 2},
+      {"absent signature at 0", [](auto& b) { b[0].Sig = Signature{}; }, 0},
+      {"infinity signature at 2", [&](auto& b) { b[2].Sig = infinity; }, 2},
+      {"a bad entry before an absent one",
+       [&](auto& b) {
+         b[1].Sig = otherMessage;
+         b[3].Key = PublicKey{};
+       },
+       1},
+      {"an absent entry before a bad one",
+       [&](auto& b) {
+         b[1].Key = PublicKey{};
+         b[3].Sig = otherMessage;
+       },
+       1},
+      // The sum of the signatures is unchanged, so plain aggregation would accept this.
+      {"signatures swapped between two signers", [](auto& b) { std::swap(b[1].Sig, b[2].Sig); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<KeyedSignature> batch = Batch(msg);
+    c.mutate(batch);
+    // The case means what it says: Verify accepts the entries before `want` and refuses it.
+    for (std::size_t i = 0; i < c.want; ++i) EXPECT_TRUE(Verify(batch[i].Key, batch[i].Sig, msg));
+    if (c.want < batch.size()) {
+      EXPECT_FALSE(Verify(batch[c.want].Key, batch[c.want].Sig, msg));
+    }
+    EXPECT_EQ(FirstInvalidSignature(batch, hash), c.want);
+  }
+  EXPECT_EQ(FirstInvalidSignature(Batch(msg), MessageHash{}), 0u);
+  EXPECT_EQ(FirstInvalidSignature(Batch(msg), HashMessage(FromText("vote "))), 0u);
+}
+
+TEST(BlsTest, FirstInvalidSignatureFindsOneBadEntryWherever) {
+  const Bytes msg = FromText("vote");
+  const MessageHash hash = HashMessage(msg);
+  const Signature otherMessage = Sign(KeyFromSeed(0x99), msg);  // a signer outside the batch
+  for (const std::size_t n : {2u, 3u, 13u}) {
+    const std::vector<KeyedSignature> valid = Batch(msg, n);
+    for (std::size_t bad = 0; bad < n; ++bad) {
+      std::vector<KeyedSignature> batch = valid;
+      batch[bad].Sig = otherMessage;
+      EXPECT_EQ(FirstInvalidSignature(batch, hash), bad) << n;
+    }
+  }
+}
+
+// A rogue key: an attacker who knows the victim's public key pk_v publishes pk_a = x*g1 - pk_v
+// and claims votes by both with signatures s_v + s_a = x*H(m), none of them by the victim.
+// Plain aggregation (e(pk_v + pk_a, H) = e(g1, s_v + s_a)) accepts; the random scalars do not.
+TEST(BlsTest, FirstInvalidSignatureRefusesARogueKeyForgery) {
+  const Bytes msg = FromText("vote");
+  const PublicKey victim = KeyFromSeed(0x51).PublicKey();
+  blst_scalar x;
+  blst_scalar_from_bendian(&x, SecretKeyToBytes(KeyFromSeed(0x52)).data());
+
+  blst_p1_affine victimAffine;
+  ASSERT_EQ(blst_p1_uncompress(&victimAffine, PublicKeyToCompressedBytes(victim).data()),
+            BLST_SUCCESS);
+  blst_p1 victimPoint, negatedVictim, rogue;
+  blst_p1_from_affine(&victimPoint, &victimAffine);
+  negatedVictim = victimPoint;
+  blst_p1_cneg(&negatedVictim, true);
+  blst_sk_to_pk_in_g1(&rogue, &x);
+  blst_p1_add(&rogue, &rogue, &negatedVictim);
+  Bytes rogueBytes(PublicKeyLen);
+  blst_p1_compress(rogueBytes.data(), &rogue);
+
+  blst_p2 hash, xHash, victimSig, rogueSig;
+  blst_hash_to_g2(&hash, msg.data(), msg.size(), reinterpret_cast<const byte*>(dstSignature),
+                  std::string_view(dstSignature).size(), nullptr, 0);
+  blst_sign_pk_in_g1(&xHash, &hash, &x);
+  victimSig = hash;  // any point of G2
+  blst_p2 negated = victimSig;
+  blst_p2_cneg(&negated, true);
+  blst_p2_add(&rogueSig, &xHash, &negated);
+  Bytes victimSigBytes(SignatureLen), rogueSigBytes(SignatureLen);
+  blst_p2_compress(victimSigBytes.data(), &victimSig);
+  blst_p2_compress(rogueSigBytes.data(), &rogueSig);
+
+  const std::vector<KeyedSignature> forged = {
+      {victim, *SignatureFromBytes(victimSigBytes)},
+      {*PublicKeyFromCompressedBytes(rogueBytes), *SignatureFromBytes(rogueSigBytes)},
+  };
+  // The forgery does pass plain aggregation.
+  blst_p1 keySum;
+  blst_p1_add(&keySum, &victimPoint, &rogue);
+  blst_p1_affine keySumAffine;
+  blst_p1_to_affine(&keySumAffine, &keySum);
+  blst_p2 sigSum;
+  blst_p2_add(&sigSum, &victimSig, &rogueSig);
+  blst_p2_affine sigSumAffine;
+  blst_p2_to_affine(&sigSumAffine, &sigSum);
+  EXPECT_EQ(blst_core_verify_pk_in_g1(&keySumAffine, &sigSumAffine, true, msg.data(), msg.size(),
+                                      reinterpret_cast<const byte*>(dstSignature),
+                                      std::string_view(dstSignature).size(), nullptr, 0),
+            BLST_SUCCESS);
+
+  EXPECT_EQ(FirstInvalidSignature(forged, HashMessage(msg)), 0u);
 }
 
 }  // namespace

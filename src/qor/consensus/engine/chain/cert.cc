@@ -1,6 +1,7 @@
 #include "qor/consensus/engine/chain/cert.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 namespace qor::chain {
@@ -11,6 +12,20 @@ constexpr std::string_view kVoteDomainTag{"QOR/chain/vote/v2\0", 18};
 
 std::uint8_t* PutID(std::uint8_t* p, const ids::ID& id) {
   return std::copy(id.bytes.begin(), id.bytes.end(), p);
+}
+
+// The checks of vote i that need no signature work: its voter above the one before, and an
+// accept vote.
+errors::Status cheapCheck(const std::vector<SignedVote>& votes, std::size_t i) {
+  using errors::Errorf;
+  if (i > 0 && !(votes[i - 1].NodeID < votes[i].NodeID)) {
+    return std::unexpected(Errorf("%w: vote %d", ErrQCNotStrictlyIncreasing, i));
+  }
+  if (!votes[i].Accept) {
+    return std::unexpected(
+        Errorf("%w: vote %d voter %s", ErrQCVoteNotAccept, i, votes[i].NodeID.String()));
+  }
+  return errors::Ok();
 }
 
 }  // namespace
@@ -54,27 +69,58 @@ errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
   if (qc->Votes.empty()) return std::unexpected(errors::Error(ErrQCNoVotes));
 
   const Bytes msg = CanonicalVoteMessage(qc->Position);
+  const std::vector<SignedVote>& votes = qc->Votes;
+  const auto sigInvalid = [&](std::size_t i) {
+    return std::unexpected(
+        Errorf("%w: vote %d voter %s", ErrQCSigInvalid, i, votes[i].NodeID.String()));
+  };
   // Every vote that passes adds one, so this ends equal to the number of votes; it is as wide as
   // the vote count so that it cannot wrap.
   std::size_t verified = 0;
-  for (std::size_t i = 0; i < qc->Votes.size(); ++i) {
-    const SignedVote& vote = qc->Votes[i];
-    if (i > 0 && !(qc->Votes[i - 1].NodeID < vote.NodeID)) {
-      return std::unexpected(Errorf("%w: vote %d", ErrQCNotStrictlyIncreasing, i));
+  if (const auto* batch = dynamic_cast<const BatchVoteVerifier*>(verifier)) {
+    // k: the first vote the cheap checks refuse, or the number of votes.
+    std::size_t k = 0;
+    errors::Status refusal = errors::Ok();
+    while (k < votes.size()) {
+      refusal = cheapCheck(votes, k);
+      if (!refusal) break;
+      ++k;
     }
-    if (!vote.Accept) {
-      return std::unexpected(
-          Errorf("%w: vote %d voter %s", ErrQCVoteNotAccept, i, vote.NodeID.String()));
+    const std::size_t bad =
+        k == 0 ? 0 : batch->FirstInvalidVote(std::span(votes).first(k), msg, epochHeight);
+    if (bad < k) return sigInvalid(bad);
+    if (!refusal) return refusal;
+    verified = k;
+  } else {
+    for (std::size_t i = 0; i < votes.size(); ++i) {
+      if (auto refusal = cheapCheck(votes, i); !refusal) return refusal;
+      if (!verifier->VerifyVote(votes[i].NodeID, msg, votes[i].Signature, epochHeight)) {
+        return sigInvalid(i);
+      }
+      ++verified;
     }
-    if (!verifier->VerifyVote(vote.NodeID, msg, vote.Signature, epochHeight)) {
-      return std::unexpected(
-          Errorf("%w: vote %d voter %s", ErrQCSigInvalid, i, vote.NodeID.String()));
-    }
-    ++verified;
   }
   if (verified < qc->Threshold) {
     return std::unexpected(
         Errorf("%w: have %d need %d", ErrQCBelowThreshold, verified, qc->Threshold));
+  }
+  return errors::Ok();
+}
+
+errors::Status VerifyForPolicy(const QuorumCert* qc, const VoteVerifier* verifier,
+                               std::uint64_t epochHeight, std::uint32_t requiredThreshold,
+                               Finality acceptedTier) {
+  using errors::Errorf;
+  if (auto verified = Verify(qc, verifier, epochHeight); !verified) return verified;
+  if (requiredThreshold == 0) return std::unexpected(errors::Error(ErrQCPolicyThresholdZero));
+  if (qc->Tier != acceptedTier) {
+    return std::unexpected(Errorf("%w: tier=%s want %s", ErrQCTierNotAccepted, String(qc->Tier),
+                                  String(acceptedTier)));
+  }
+  // Verify accepted, so every vote is a verified accept vote by a distinct voter.
+  if (qc->Votes.size() < requiredThreshold) {
+    return std::unexpected(Errorf("%w: have %d need %d", ErrQCBelowRequiredThreshold,
+                                  qc->Votes.size(), requiredThreshold));
   }
   return errors::Ok();
 }

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "qor/common/bytes.h"
@@ -80,6 +81,17 @@ class VoteVerifier {
                           std::uint64_t epochHeight) const = 0;
 };
 
+// A verifier that can also judge many votes over one message at once. Verify uses this when the
+// verifier it is given has it, with the same verdicts and texts as vote by vote.
+class BatchVoteVerifier : public VoteVerifier {
+ public:
+  // The index of the first vote whose signature VerifyVote(vote.NodeID, msg, vote.Signature,
+  // epochHeight) would refuse, or votes.size() when it would accept them all. Accept flags are
+  // not read.
+  virtual std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
+                                       std::uint64_t epochHeight) const = 0;
+};
+
 inline constexpr errors::Sentinel ErrQCNil{"chain: nil quorum cert"};
 inline constexpr errors::Sentinel ErrQCVersion{"chain: quorum cert version mismatch"};
 inline constexpr errors::Sentinel ErrQCType{"chain: quorum cert type mismatch"};
@@ -98,18 +110,48 @@ inline constexpr errors::Sentinel ErrQCUnknownTier{
     "chain: quorum cert finality tier is not Vesk or Orrin (a cert attests exactly one of the two "
     "accept/export tiers)"};
 
-// Ok when `qc` proves that at least Threshold distinct voters signed an accept vote on its
-// position at tier Vesk or Orrin; otherwise the first refusal, in this order:
+// Ok when every vote of `qc` is an accept vote by a distinct voter, signed over the accept message
+// of its position as `verifier` judges, and the votes number at least the certificate's own
+// Threshold, at a tier of Vesk or Orrin; otherwise the first refusal, in this order:
 //   ErrQCNil (no certificate), ErrQCVerifierNil (no verifier, checked before any field),
 //   ErrQCVersion "%w: got %d want %d", ErrQCType "%w: got %d want %d", ErrQCUnknownTier
 //   "%w: tier=%s", ErrQCThresholdZero, ErrQCNoVotes; then for each vote i in order:
 //   ErrQCNotStrictlyIncreasing "%w: vote %d" (node IDs must strictly increase),
 //   ErrQCVoteNotAccept "%w: vote %d voter %s", ErrQCSigInvalid "%w: vote %d voter %s";
 //   finally ErrQCBelowThreshold "%w: have %d need %d".
-// The accept message is built once and every vote is checked against it; VerifyVote is called
-// at most once per vote, in vote order, never after the first refusal, with `epochHeight`
-// unchanged.
+// The accept message is built once and every vote is checked against it, with `epochHeight`
+// unchanged. A plain VoteVerifier is asked VerifyVote at most once per vote, in vote order, never
+// after the first refusal. A BatchVoteVerifier is asked once: the order and accept checks of all
+// votes run first, to the first vote k they refuse (if any); then FirstInvalidVote judges the
+// signatures of votes 0 to k - 1, and a bad one among them is reported, else the refusal at k.
+// The verdict and its text are those of the vote-by-vote order.
+//
+// What Verify proves: the voters signed the 226-byte message, which binds ChainID, Height, Round,
+// the canonical IDs (or BlockID and ParentID when they are empty) and the three roots. What it
+// does not prove: Tier, Threshold, Version and Type are not signed by anyone, so whoever relays a
+// certificate may change them; nor are BlockID and ParentID when the canonical IDs are set. The
+// threshold Verify checks is the one the certificate declares about itself: a certificate that
+// declares threshold 1 and carries one valid vote passes. A node must judge a certificate against
+// its own quorum and tier with VerifyForPolicy, and must not trust the unsigned IDs.
 errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
                       std::uint64_t epochHeight);
+
+inline constexpr errors::Sentinel ErrQCPolicyThresholdZero{
+    "chain: required quorum threshold is zero"};
+inline constexpr errors::Sentinel ErrQCBelowRequiredThreshold{
+    "chain: distinct accept votes below the required quorum threshold"};
+inline constexpr errors::Sentinel ErrQCTierNotAccepted{
+    "chain: quorum cert finality tier is not the accepted tier"};
+
+// Verify, then the caller's policy: Verify's refusal, if any, comes first, with its text
+// unchanged. Then a required threshold of 0 is refused as the caller's error
+// (ErrQCPolicyThresholdZero): a quorum of nobody proves nothing. Then a tier other than
+// `acceptedTier` is refused with ErrQCTierNotAccepted "%w: tier=%s want %s" (an accepted tier
+// other than Vesk or Orrin refuses every certificate), and fewer verified distinct accept votes
+// than `requiredThreshold` with ErrQCBelowRequiredThreshold "%w: have %d need %d", whatever
+// threshold the certificate declares.
+errors::Status VerifyForPolicy(const QuorumCert* qc, const VoteVerifier* verifier,
+                               std::uint64_t epochHeight, std::uint32_t requiredThreshold,
+                               Finality acceptedTier);
 
 }  // namespace qor::chain

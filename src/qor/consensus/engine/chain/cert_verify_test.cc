@@ -252,5 +252,78 @@ TEST(VerifyTest, AcceptsAtLeastThresholdSortedAcceptVotesAtVeskOrOrrin) {
   }
 }
 
+TEST(VerifyForPolicyTest, RefusesWhatVerifyAcceptsBelowTheCallersQuorumOrAtAnotherTier) {
+  struct Case {
+    std::string name;
+    QuorumCert qc;
+    std::uint32_t required;
+    Finality accepted;
+    const errors::Sentinel* want;  // null: accepted
+    std::string text;
+  };
+  const Case cases[] = {
+      {"one vote declaring threshold 1", SignedCert({Node(1)}, 1), 3, Orrin,
+       &ErrQCBelowRequiredThreshold,
+       "chain: distinct accept votes below the required quorum threshold: have 1 need 3"},
+      {"declared threshold below the required one", Base(), 5, Orrin, &ErrQCBelowRequiredThreshold,
+       "chain: distinct accept votes below the required quorum threshold: have 4 need 5"},
+      {"another tier", SignedCert({Node(1), Node(2), Node(3), Node(4)}, 3, Vesk), 3, Orrin,
+       &ErrQCTierNotAccepted,
+       "chain: quorum cert finality tier is not the accepted tier: tier=vesk want orrin"},
+      {"tier before threshold", SignedCert({Node(1)}, 1, Vesk), 3, Orrin, &ErrQCTierNotAccepted,
+       "chain: quorum cert finality tier is not the accepted tier: tier=vesk want orrin"},
+      {"an accepted tier no certificate can carry", Base(), 1, Dalm, &ErrQCTierNotAccepted,
+       "chain: quorum cert finality tier is not the accepted tier: tier=orrin want dalm"},
+      {"required threshold zero", Base(), 0, Orrin, &ErrQCPolicyThresholdZero,
+       "chain: required quorum threshold is zero"},
+      {"exactly the required votes", Base(), 4, Orrin, nullptr, ""},
+      {"more votes than required", SignedCert({Node(1), Node(2), Node(3), Node(4)}, 3, Vesk), 2,
+       Vesk, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RecordingVerifier verifier({Node(1), Node(2), Node(3), Node(4)});
+    ASSERT_TRUE(Verify(&c.qc, &verifier, kEpoch).has_value());
+    const errors::Status got = VerifyForPolicy(&c.qc, &verifier, kEpoch, c.required, c.accepted);
+    if (c.want == nullptr) {
+      EXPECT_TRUE(got.has_value()) << got.error().Text();
+      continue;
+    }
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().Text(), c.text);
+    EXPECT_TRUE(got.error().Is(*c.want));
+  }
+}
+
+TEST(VerifyForPolicyTest, VerifysRefusalComesFirstUnchanged) {
+  // Each certificate also fails the policy (tier Vesk wanted, 9 votes required).
+  const std::function<void(QuorumCert&)> mutations[] = {
+      [](QuorumCert& qc) { qc.Version = 4; },
+      [](QuorumCert& qc) { qc.Tier = Ambrel; },
+      [](QuorumCert& qc) { qc.Threshold = 0; },
+      [](QuorumCert& qc) { std::swap(qc.Votes[0], qc.Votes[1]); },
+      [](QuorumCert& qc) { qc.Votes[2].Accept = false; },
+      [](QuorumCert& qc) { qc.Votes[3].Signature.clear(); },
+      [](QuorumCert& qc) { qc.Threshold = 5; },
+  };
+  const RecordingVerifier verifier({Node(1), Node(2), Node(3), Node(4)});
+  for (std::size_t m = 0; m < std::size(mutations); ++m) {
+    SCOPED_TRACE(m);
+    QuorumCert qc = Base();
+    mutations[m](qc);
+    const errors::Status plain = Verify(&qc, &verifier, kEpoch);
+    const errors::Status policy = VerifyForPolicy(&qc, &verifier, kEpoch, 9, Vesk);
+    ASSERT_FALSE(plain.has_value());
+    ASSERT_FALSE(policy.has_value());
+    EXPECT_EQ(policy.error().Text(), plain.error().Text());
+    for (const errors::Sentinel* s : kAllSentinels) {
+      EXPECT_EQ(policy.error().Is(*s), plain.error().Is(*s)) << s->Text();
+    }
+  }
+  const errors::Status nil = VerifyForPolicy(nullptr, nullptr, kEpoch, 0, Vesk);
+  ASSERT_FALSE(nil.has_value());
+  EXPECT_TRUE(nil.error().Is(ErrQCNil));
+}
+
 }  // namespace
 }  // namespace qor::chain

@@ -1,0 +1,100 @@
+#include "qor/consensus/engine/chain/key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qor::chain {
+namespace {
+
+ids::NodeID Node(std::uint8_t first) {
+  ids::NodeID n;
+  n.bytes.front() = first;
+  return n;
+}
+
+bls::SecretKey Key(std::uint8_t fill) { return *bls::SecretKeyFromSeed(Bytes(32, fill)); }
+
+std::vector<std::pair<ids::NodeID, Bytes>> Committee() {
+  std::vector<std::pair<ids::NodeID, Bytes>> keys;
+  for (std::uint8_t i = 1; i <= 3; ++i) {
+    keys.emplace_back(Node(i), bls::PublicKeyToCompressedBytes(Key(i).PublicKey()));
+  }
+  return keys;
+}
+
+TEST(KeyTableTest, RefusesEveryBadKeyNamingItsNode) {
+  const errors::Sentinel* const blsRefusals[] = {
+      &bls::ErrPublicKeyLength, &bls::ErrPublicKeyEncoding, &bls::ErrPublicKeyNotOnCurve,
+      &bls::ErrPublicKeyInfinity, &bls::ErrPublicKeyNotInGroup};
+  Bytes infinity(48, 0);
+  infinity[0] = 0xC0;
+  Bytes flagless = Committee()[1].second;
+  flagless[0] &= 0x7F;
+  Bytes offCurve(48, 0);
+  offCurve[0] = 0x80;
+  offCurve[47] = 0x05;  // x = 5: no point of the curve
+  const Bytes bad[] = {{}, Bytes(47, 0x80), infinity, flagless, offCurve};
+  for (const Bytes& key : bad) {
+    SCOPED_TRACE(key.size());
+    auto keys = Committee();
+    keys[1].second = key;
+    const auto want = bls::PublicKeyFromCompressedBytes(key);
+    ASSERT_FALSE(want.has_value());
+    const auto got = KeyTable::FromCompressed(keys);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().Text(), "chain: public key of node " + Node(2).String() + ": " +
+                                      std::string(want.error().Text()));
+    for (const errors::Sentinel* s : blsRefusals) {
+      EXPECT_EQ(got.error().Is(*s), want.error().Is(*s)) << s->Text();
+    }
+  }
+}
+
+TEST(KeyTableTest, RefusesARepeatedNodeOrAnAbsentKey) {
+  auto keys = Committee();
+  keys.push_back(keys[0]);
+  const auto repeated = KeyTable::FromCompressed(keys);
+  ASSERT_FALSE(repeated.has_value());
+  EXPECT_TRUE(repeated.error().Is(ErrKeyTableDuplicateNode));
+  EXPECT_EQ(repeated.error().Text(),
+            "chain: key table lists a node twice: node " + Node(1).String());
+
+  const auto absent = KeyTable::FromKeys({{Node(1), Key(1).PublicKey()}, {Node(2), {}}});
+  ASSERT_FALSE(absent.has_value());
+  EXPECT_TRUE(absent.error().Is(ErrKeyTableAbsentKey));
+  EXPECT_EQ(absent.error().Text(),
+            "chain: key table entry has no public key: node " + Node(2).String());
+}
+
+TEST(KeyTableTest, JudgesVotesOneByOneAndInABatchAlike) {
+  const auto table = KeyTable::FromCompressed(Committee());
+  ASSERT_TRUE(table.has_value());
+  const Bytes msg(226, 0x5A);
+  std::vector<SignedVote> votes;
+  for (std::uint8_t i = 1; i <= 3; ++i) {
+    votes.push_back({Node(i), true, bls::SignatureToBytes(bls::Sign(Key(i), msg))});
+  }
+  EXPECT_EQ(table->FirstInvalidVote(votes, msg, 0), 3u);
+  EXPECT_EQ(table->FirstInvalidVote({}, msg, 0), 0u);
+  for (const SignedVote& v : votes) EXPECT_TRUE(table->VerifyVote(v.NodeID, msg, v.Signature, 0));
+
+  std::vector<SignedVote> unknown = votes;
+  unknown[2].NodeID = Node(9);
+  EXPECT_FALSE(table->VerifyVote(unknown[2].NodeID, msg, unknown[2].Signature, 0));
+  EXPECT_EQ(table->FirstInvalidVote(unknown, msg, 0), 2u);
+
+  std::vector<SignedVote> undecodable = votes;
+  undecodable[1].Signature.assign(96, 0);
+  EXPECT_EQ(table->FirstInvalidVote(undecodable, msg, 0), 1u);
+
+  std::vector<SignedVote> wrong = votes;
+  std::swap(wrong[0].Signature, wrong[1].Signature);
+  EXPECT_EQ(table->FirstInvalidVote(wrong, msg, 0), 0u);
+  EXPECT_EQ(table->FirstInvalidVote(votes, Bytes(226, 0x5B), 0), 0u);
+}
+
+}  // namespace
+}  // namespace qor::chain

@@ -299,6 +299,31 @@ TEST_F(CheckProgramTest, MalformedFilesAreFindingsWithinBoundedMemory) {
   RecordProperty("max_rss_kb", std::to_string(r.max_rss_kb));
 }
 
+// The JSON Schemas under schemas/ accept the corpus and refuse mutated rows, by the independent
+// validator of python3-jsonschema (tests/schemas_test.py says which mutation was let through).
+TEST_F(CheckProgramTest, SchemasAcceptTheCorpusAndRefuseMutatedRows) {
+  WriteCanonical();
+  const std::string script = PELLAR_SOURCE_DIR "/tests/schemas_test.py";
+  const std::string schemas = PELLAR_SOURCE_DIR "/schemas";
+  const fs::path out = dir_ / "stdout";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    dup2(o, 2);
+    execlp("python3", "python3", script.c_str(), schemas.c_str(), corpus_.c_str(), nullptr);
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  if (status == 77 || status == 127) {
+    GTEST_SKIP() << (status == 77 ? "python3-jsonschema is not installed (scripts/setup installs it)"
+                                  : "python3 is not installed");
+  }
+  EXPECT_EQ(status, 0) << ReadFile(out);
+}
+
 TEST_F(CheckProgramTest, UnreadableDirectoryIsStatusTwo) {
   const Outcome r = Check({(dir_ / "absent").string()});
   EXPECT_EQ(r.status, 2);

@@ -19,7 +19,7 @@
 #include "pellar/cert/corpora.h"
 #include "pellar/cert/fixtures.h"
 #include "pellar/corpora.h"
-#include "testing/json_reader.h"
+#include "pellar/json_reader.h"
 
 namespace {
 
@@ -123,10 +123,10 @@ TEST_F(ProgramTest, WritesIntoVectorsByDefault) {
 // "nodes" and "pubkeys", the certificate decoded from "wire", and the verdict recomputed.
 TEST_F(ProgramTest, CertVerifyCorpusAgreesWithItself) {
   ASSERT_EQ(Pellar({"-out", "."}).status, 0);
-  qor::testing::Json rows;
-  ASSERT_TRUE(qor::testing::JsonReader(ReadFile(dir_ / "cert_verify.json")).Read(rows));
-  ASSERT_EQ(rows.items.size(), 20u);
-  for (const qor::testing::Json& row : rows.items) {
+  const auto rows = pellar::ReadJson(ReadFile(dir_ / "cert_verify.json"));
+  ASSERT_TRUE(rows.has_value()) << rows.error().Text();
+  ASSERT_EQ(rows->items.size(), 20u);
+  for (const pellar::Json& row : rows->items) {
     const std::string& name = row["name"].text;
     const std::size_t n = std::stoul(row["set_size"].text);
     const auto nodes = qor::hex::Decode(row["nodes"].text);

@@ -1,35 +1,70 @@
 #include "pellar/cli.h"
 
+#include <array>
+
 namespace pellar {
 
 namespace {
 
-std::string usage(std::string_view program) {
+std::string usage(std::string_view program, std::string_view synopsis,
+                  std::span<const Flag> flags) {
   std::string text = "Usage of ";
   text += program;
-  text += ":\n  -out string\n    \tdirectory the corpus is written to (default \"";
-  text += kDefaultOut;
-  text += "\")";
+  text += ":";
+  if (!synopsis.empty()) {
+    text += "\n  ";
+    text += program;
+    text += " ";
+    text += synopsis;
+  }
+  for (const Flag& flag : flags) {
+    text += "\n  -";
+    text += flag.name;
+    if (!flag.boolean) text += " string";
+    text += "\n    \t";
+    text += flag.help;
+    if (!flag.fallback.empty()) {
+      text += " (default \"";
+      text += flag.fallback;
+      text += "\")";
+    }
+  }
   return text;
 }
 
-Exit failure(std::string_view program, std::string line) {
-  return Exit{std::move(line) + "\n" + usage(program), 2};
+// Go's spellings of a boolean value.
+bool parseBool(std::string_view v, bool& out) {
+  for (const std::string_view t : {"1", "t", "T", "true", "TRUE", "True"}) {
+    if (v == t) return out = true;
+  }
+  for (const std::string_view f : {"0", "f", "F", "false", "FALSE", "False"}) {
+    if (v == f) return !(out = false);
+  }
+  return false;
 }
 
 }  // namespace
 
-std::variant<Options, Exit> parseCommandLine(std::string_view program,
-                                             std::span<const std::string_view> args) {
-  Options options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+std::variant<ParsedFlags, Exit> parseFlags(std::string_view program, std::string_view synopsis,
+                                           std::span<const Flag> flags,
+                                           std::span<const std::string_view> args) {
+  const auto failure = [&](std::string line) {
+    return Exit{std::move(line) + "\n" + usage(program, synopsis, flags), 2};
+  };
+  ParsedFlags parsed;
+  for (const Flag& flag : flags) parsed.values.emplace_back(flag.boolean ? "false" : flag.fallback);
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg.size() < 2 || arg[0] != '-') break;
-    if (arg == "--") break;
+    if (arg == "--") {
+      ++i;
+      break;
+    }
     const std::size_t dashes = arg[1] == '-' ? 2 : 1;
     std::string_view name = arg.substr(dashes);
     if (name.empty() || name[0] == '-' || name[0] == '=') {
-      return failure(program, "bad flag syntax: " + std::string(arg));
+      return failure("bad flag syntax: " + std::string(arg));
     }
     std::string_view value;
     const std::size_t eq = name.find('=');
@@ -38,19 +73,56 @@ std::variant<Options, Exit> parseCommandLine(std::string_view program,
       value = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    if (name != "out") {
-      if (name == "h" || name == "help") return Exit{usage(program), 0};
-      return failure(program, "flag provided but not defined: -" + std::string(name));
+    std::size_t f = 0;
+    while (f < flags.size() && flags[f].name != name) ++f;
+    if (f == flags.size()) {
+      if (name == "h" || name == "help") return Exit{usage(program, synopsis, flags), 0};
+      return failure("flag provided but not defined: -" + std::string(name));
+    }
+    if (flags[f].boolean) {
+      bool b = true;
+      if (has_value && !parseBool(value, b)) {
+        return failure("invalid boolean value \"" + std::string(value) + "\" for -" +
+                       std::string(name) + ": parse error");
+      }
+      parsed.values[f] = b ? "true" : "false";
+      continue;
     }
     if (!has_value) {
       if (i + 1 == args.size()) {
-        return failure(program, "flag needs an argument: -" + std::string(name));
+        return failure("flag needs an argument: -" + std::string(name));
       }
       value = args[++i];
     }
-    options.out = std::string(value);
+    parsed.values[f] = std::string(value);
   }
-  return options;
+  parsed.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  return parsed;
+}
+
+std::variant<Options, Exit> parseCommandLine(std::string_view program,
+                                             std::span<const std::string_view> args) {
+  static constexpr std::array<Flag, 1> kFlags{
+      {{"out", false, "directory the corpus is written to", kDefaultOut}}};
+  auto parsed = parseFlags(program, "", kFlags, args);
+  if (auto* exit = std::get_if<Exit>(&parsed)) return std::move(*exit);
+  return Options{std::move(std::get<ParsedFlags>(parsed).values[0])};
+}
+
+std::variant<CheckOptions, Exit> parseCheckCommandLine(std::string_view program,
+                                                       std::span<const std::string_view> args) {
+  static constexpr std::array<Flag, 1> kFlags{
+      {{"json", true, "print the findings as one JSON document", ""}}};
+  static constexpr std::string_view kSynopsis = "[-json] DIR";
+  auto parsed = parseFlags(program, kSynopsis, kFlags, args);
+  if (auto* exit = std::get_if<Exit>(&parsed)) return std::move(*exit);
+  ParsedFlags& flags = std::get<ParsedFlags>(parsed);
+  if (flags.operands.size() != 1) {
+    const std::string line = "expected one directory, got " +
+                             std::to_string(flags.operands.size()) + " arguments";
+    return Exit{line + "\n" + usage(program, kSynopsis, kFlags), 2};
+  }
+  return CheckOptions{flags.values[0] == "true", std::string(flags.operands[0])};
 }
 
 }  // namespace pellar

@@ -1,20 +1,20 @@
-// The command line: one text option, out, written -out or --out, its value after "=" or as the
-// next argument (taken whatever it looks like). Parsing stops at the first argument that does not
-// begin with a dash, is a dash alone, or is "--"; the rest is ignored.
+// The command lines of pellar and pellar-check, in Go's flag conventions: a flag is written with
+// one or two dashes; a text flag takes its value after "=" or as the next argument (taken whatever
+// it looks like); a boolean flag is true when named alone and takes a value only after "="
+// (1, 0, t, f, true, false, in any of Go's spellings). Parsing stops at the first argument that
+// does not begin with a dash, is a dash alone, or is "--"; the arguments from there on are the
+// program's operands. -h and -help ask for the usage.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace pellar {
 
 inline constexpr std::string_view kDefaultOut = "vectors";
-
-struct Options {
-  std::string out{kDefaultOut};
-};
 
 // What to do instead of running: print `message` and a line feed on standard error and exit with
 // `status` (0 after -h or -help, 2 for a bad command line).
@@ -23,8 +23,41 @@ struct Exit {
   int status;
 };
 
+struct Flag {
+  std::string_view name;
+  bool boolean;            // a boolean flag, else a text flag
+  std::string_view help;
+  std::string_view fallback;  // a text flag's default, shown in the usage when not empty
+};
+
+// A parsed command line: one value per declared flag, in declaration order (a text flag's value,
+// or its default; "true" or "false" for a boolean flag), and the operands that follow the flags.
+struct ParsedFlags {
+  std::vector<std::string> values;
+  std::vector<std::string_view> operands;
+};
+
+// `synopsis`, when not empty, is printed under "Usage of PROGRAM:" as "  PROGRAM SYNOPSIS".
+std::variant<ParsedFlags, Exit> parseFlags(std::string_view program, std::string_view synopsis,
+                                           std::span<const Flag> flags,
+                                           std::span<const std::string_view> args);
+
+// pellar: one text flag, out; operands are ignored.
+struct Options {
+  std::string out{kDefaultOut};
+};
+
 // `program` is the program path as invoked; `args` are the arguments after it.
 std::variant<Options, Exit> parseCommandLine(std::string_view program,
                                              std::span<const std::string_view> args);
+
+// pellar-check [-json] DIR: exactly one operand, the candidate corpus directory.
+struct CheckOptions {
+  bool json = false;
+  std::string dir;
+};
+
+std::variant<CheckOptions, Exit> parseCheckCommandLine(std::string_view program,
+                                                       std::span<const std::string_view> args);
 
 }  // namespace pellar

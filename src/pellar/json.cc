@@ -6,7 +6,7 @@ namespace pellar {
 
 namespace {
 
-void AppendText(std::string& out, const std::string& s) {
+void AppendText(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (const char ch : s) {
@@ -67,6 +67,12 @@ void AppendValue(std::string& out, const Value& v) {
 }
 
 }  // namespace
+
+std::string EncodeText(std::string_view text) {
+  std::string out;
+  AppendText(out, text);
+  return out;
+}
 
 std::string EncodeRows(const std::vector<Row>& rows) {
   if (rows.empty()) return "[]\n";

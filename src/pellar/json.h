@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -19,5 +20,8 @@ using Row = std::map<std::string, Value>;
 // The whole file: "[", the rows, "]" and a line feed. Texts use standard JSON escapes, with
 // '<', '>' and '&' written as \u003c, \u003e and \u0026.
 std::string EncodeRows(const std::vector<Row>& rows);
+
+// One text as EncodeRows writes it: in double quotes, escaped as above.
+std::string EncodeText(std::string_view text);
 
 }  // namespace pellar

@@ -13,13 +13,12 @@
 
 #include "qor/crypto/bls/bls.h"
 #include "qor/hex/hex.h"
-#include "testing/json_reader.h"
+#include "pellar/json_reader.h"
 
 namespace qor::bls {
 namespace {
 
-using qor::testing::Json;
-using qor::testing::JsonReader;
+using pellar::Json;
 
 TEST(BlsWycheproofTest, BasicSchemeVerify) {
   const std::filesystem::path path = std::filesystem::path(PELLAR_SHARED_DIR) /
@@ -32,8 +31,9 @@ TEST(BlsWycheproofTest, BasicSchemeVerify) {
   std::stringstream buffer;
   buffer << file.rdbuf();
   const std::string text = buffer.str();
-  Json suite;
-  ASSERT_TRUE(JsonReader(text).Read(suite)) << "cannot parse " << path.string();
+  const auto parsed = pellar::ReadJson(text);
+  ASSERT_TRUE(parsed.has_value()) << path.string() << ": " << parsed.error().Text();
+  const Json& suite = *parsed;
   ASSERT_EQ(suite["schema"].text, "bls_sig_verify_schema.json");
 
   std::size_t run = 0;

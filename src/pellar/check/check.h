@@ -1,0 +1,61 @@
+// pellar-check's comparison of a candidate corpus with the canonical one, which it builds in
+// memory with the generators (writing nothing).
+//
+// Each difference is one Finding. Its text, printed after "FILE: ", names what differs in the
+// engine's words: a missing or unexpected file; a file too large to read or not valid JSON (with
+// line and column); form differences that leave every value unchanged (whitespace and
+// indentation, the final line feed, key order, escaping, integers written as floats or with an
+// exponent); a different row count; then, row by row (named by "name" where rows have one) and key
+// by key, both values, and for hex keys the first differing byte and the field that holds it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qor/errors/error.h"
+#include "pellar/json.h"
+
+namespace pellar::check {
+
+// Candidate files above this size are refused unread: the largest canonical file is about
+// 63 KB.
+inline constexpr std::size_t kMaxFileSize = 4 << 20;
+
+// At most this many findings are kept per file; a last finding counts the rest.
+inline constexpr std::size_t kMaxFindingsPerFile = 100;
+
+struct Finding {
+  std::string file;
+  // missing_file, unexpected_file, not_regular_file, too_large, invalid_json, json_limit, form,
+  // not_array, row_count, missing_row, unexpected_row, row_order, not_object, missing_key,
+  // unexpected_key, repeated_key, value, more.
+  std::string kind;
+  std::string text;  // the line after "FILE: "
+  // Where, when it applies.
+  std::optional<std::size_t> line, column, row, byte;
+  std::string name, key, field;
+};
+
+// Compares the bytes of one candidate file with the canonical rows of the file `file`.
+std::vector<Finding> CompareFile(std::string_view file, const std::vector<Row>& canonical,
+                                 std::string_view candidate);
+
+// Checks the directory `dir` against the six canonical files, in corpus order, then reports
+// every other entry of `dir` as unexpected, by name. An error (status 2) only when `dir` or a
+// candidate file cannot be read; everything about the candidate's content is a finding.
+qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir);
+
+// "FILE: TEXT".
+std::string Line(const Finding& finding);
+
+// The last line of the text output: "summary: ..." with the number of findings and of the six
+// corpus files that agree.
+std::string Summary(const std::vector<Finding>& findings);
+
+// The -json output: one row per finding, with the keys that apply.
+std::string EncodeFindings(const std::vector<Finding>& findings);
+
+}  // namespace pellar::check

@@ -1,0 +1,33 @@
+// pellar-check compares a corpus directory written by another generator, or by another
+// implementation of the engine, with the canonical corpus, which it builds in memory. One line per
+// finding and a summary line on standard output (or, with -json, one JSON document); status 0
+// when the corpus agrees, 1 when it differs, 2 for a bad command line or a directory or file that
+// cannot be read.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "qor/errors/fatal.h"
+#include "pellar/check/check.h"
+#include "pellar/cli.h"
+
+int main(int argc, char** argv) {
+  const std::string_view program = argc > 0 ? argv[0] : "pellar-check";
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto parsed = pellar::parseCheckCommandLine(program, args);
+  if (const auto* exit = std::get_if<pellar::Exit>(&parsed)) {
+    if (exit->status != 0) qor::errors::Fatal(exit->message);
+    std::fprintf(stderr, "%s\n", exit->message.c_str());
+    return 0;
+  }
+  const pellar::CheckOptions& options = std::get<pellar::CheckOptions>(parsed);
+  const auto findings = pellar::check::CheckDirectory(options.dir);
+  if (!findings) qor::errors::Fatal("pellar-check: " + std::string(findings.error().Text()));
+  if (options.json) {
+    std::fputs(pellar::check::EncodeFindings(*findings).c_str(), stdout);
+  } else {
+    for (const auto& f : *findings) std::printf("%s\n", pellar::check::Line(f).c_str());
+    std::printf("%s\n", pellar::check::Summary(*findings).c_str());
+  }
+  return findings->empty() ? 0 : 1;
+}

@@ -110,7 +110,8 @@ Bytes PublicKeyToCompressedBytes(const PublicKey& pk);
 // A public key from its 48-byte compressed form, refused unless it is a G1 point usable for
 // verification: a length other than 48 (ErrPublicKeyLength), bad flags or an x not below p
 // (ErrPublicKeyEncoding), an x with no point on the curve (ErrPublicKeyNotOnCurve), the point at
-// infinity (ErrPublicKeyInfinity), a point outside the order-r subgroup (ErrPublicKeyNotInGroup).
+// infinity (ErrPublicKeyInfinity), a point outside the order-r subgroup, x = 0 among them
+// (ErrPublicKeyNotInGroup).
 errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes);
 
 // 96 bytes, the compressed point.

@@ -277,6 +277,15 @@ TEST(BlsTest, PublicKeyFromCompressedBytes) {
       {"outside the subgroup",
        FirstEncodingFailingWith(48, PublicKeyFromCompressedBytes, ErrPublicKeyNotInGroup),
        ErrPublicKeyNotInGroup},
+      // x = 0 is on the curve, (0, 2) and (0, -2), and outside the subgroup.
+      {"x zero", Compressed(48, 0), ErrPublicKeyNotInGroup},
+      {"x zero with sign flag",
+       [] {
+         Bytes b = Compressed(48, 0);
+         b[0] = 0xa0;
+         return b;
+       }(),
+       ErrPublicKeyNotInGroup},
   };
   for (const Case& c : cases) {
     const auto got = PublicKeyFromCompressedBytes(c.bytes);

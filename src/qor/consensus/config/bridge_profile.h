@@ -48,7 +48,7 @@ struct BridgeProfile {
 // Ok for a valid bridge profile, else the first failing rule; `p` may be null. Finality schemes,
 // proof policy and admin and pause schemes are only required to be set: an unlisted value passes
 // and merely makes computeImpliedPQ false.
-errors::Status Validate(const BridgeProfile* p);
+[[nodiscard]] errors::Status Validate(const BridgeProfile* p);
 
 // Validate, stopping the process with "BridgeProfile %q failed Validate: %v" (the quoted Name,
 // then the failure's text) on failure.

@@ -76,14 +76,14 @@ struct ChainSecurityProfile {
 
 // Internal to the profile subsystem. Ok for a structurally sound profile, else the first failing
 // rule; `p` may be null.
-errors::Status validateStructural(const ChainSecurityProfile* p);
+[[nodiscard]] errors::Status validateStructural(const ChainSecurityProfile* p);
 
 // Internal: the 30 tuple elements the digest is taken over; `p` need not be valid.
 std::vector<Bytes> profileHashTuple(const ChainSecurityProfile& p);
 
 // The 48-byte canonical digest of a structurally sound profile; otherwise the validation failure
 // wrapped as "ChainSecurityProfile.ComputeHash: %w". `p` may be null. Reads no ProfileHash.
-errors::Result<ProfileDigest> ComputeHash(const ChainSecurityProfile* p);
+[[nodiscard]] errors::Result<ProfileDigest> ComputeHash(const ChainSecurityProfile* p);
 
 // ComputeHash, stopping the process with "ChainSecurityProfile.MustComputeHash: %v" on failure.
 ProfileDigest MustComputeHash(const ChainSecurityProfile& p);

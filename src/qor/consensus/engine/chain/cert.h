@@ -109,7 +109,7 @@ inline constexpr errors::Sentinel ErrQCUnknownTier{
 // The accept message is built once and every vote is checked against it; VerifyVote is called
 // at most once per vote, in vote order, never after the first refusal, with `epochHeight`
 // unchanged.
-errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
-                      std::uint64_t epochHeight);
+[[nodiscard]] errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
+                                    std::uint64_t epochHeight);
 
 }  // namespace qor::chain

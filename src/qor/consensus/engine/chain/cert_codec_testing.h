@@ -57,7 +57,7 @@ class Reader {
 
 }  // namespace cert_decode
 
-inline errors::Result<QuorumCert> UnmarshalBinaryForTesting(ByteView wire) {
+[[nodiscard]] inline errors::Result<QuorumCert> UnmarshalBinaryForTesting(ByteView wire) {
   if (wire.size() < qcHeaderSize) {
     return std::unexpected(errors::Errorf("%w: %d bytes, the header takes %d", errQCDecode,
                                           wire.size(), qcHeaderSize));

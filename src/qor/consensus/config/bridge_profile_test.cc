@@ -11,7 +11,7 @@ namespace qor::config {
 namespace {
 
 // A copy of the built-in strict bridge: every input strict post-quantum, labelled so.
-BridgeProfile strictBridge() { return detail::builtinRecords().strictPQBridgeProfile; }
+BridgeProfile strictBridge() { return Builtins().strictPQBridgeProfile; }
 
 using Mutate = void (*)(BridgeProfile&);
 

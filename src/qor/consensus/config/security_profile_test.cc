@@ -16,7 +16,7 @@ namespace qor::config {
 namespace {
 
 // A copy of the built-in STRICT profile: valid, with every refusal flag set.
-ChainSecurityProfile strict() { return detail::builtinRecords().strictPQProfile; }
+ChainSecurityProfile strict() { return Builtins().strictPQProfile; }
 
 using Mutate = void (*)(ChainSecurityProfile&);
 
@@ -171,7 +171,7 @@ const RuleCase kRuleCases[] = {
 };
 
 TEST(ValidateStructuralTest, EachRuleReportsItsMessageAndSentinel) {
-  ASSERT_TRUE(validateStructural(&detail::builtinRecords().strictPQProfile));
+  ASSERT_TRUE(validateStructural(&Builtins().strictPQProfile));
   const errors::Sentinel* all[] = {&ErrProfileNil, &ErrProfileFieldUnset, &ErrProfileFieldInvalid,
                                    &ErrProfileFieldUnknown};
   for (const RuleCase& c : kRuleCases) {
@@ -347,7 +347,7 @@ TEST(ComputeHashTest, EveryFieldChangesTheDigest) {
       [](ChainSecurityProfile& p) { p.ForbidClassicalKEM = false; },
       [](ChainSecurityProfile& p) { p.RequireTypedTxAuth = false; },
   };
-  std::set<ProfileDigest> seen = {ComputeHash(&detail::builtinRecords().strictPQProfile).value()};
+  std::set<ProfileDigest> seen = {ComputeHash(&Builtins().strictPQProfile).value()};
   for (std::size_t i = 0; i < std::size(mutations); ++i) {
     ChainSecurityProfile p = strict();
     mutations[i](p);

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,23 +17,18 @@
 #include "pellar/cert/corpora.h"
 #include "pellar/cert/fixtures.h"
 #include "pellar/corpora.h"
+#include "testing/files.h"
 #include "testing/json_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qor::testing::ReadFile;
 
 struct Outcome {
   int status;
   std::string out, err;
 };
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ProgramTest : public ::testing::Test {
  protected:

@@ -11,9 +11,12 @@
 #include "qor/crypto/sp800185/sp800185.h"
 #include "qor/consensus/config/profiles.h"
 #include "qor/hex/hex.h"
+#include "testing/bytes.h"
 
 namespace qor::config {
 namespace {
+
+using qor::testing::FromText;
 
 // A copy of the built-in STRICT profile: valid, with every refusal flag set.
 ChainSecurityProfile strict() { return Builtins().strictPQProfile; }
@@ -246,7 +249,7 @@ TEST(ValidateStructuralTest, BoundaryAndClassicalValuesPass) {
 TEST(ComputeHashTest, StrictMessageMatchesTheWorkedExample) {
   const std::string_view tag = "Qor/ChainSecurityProfile/v1";
   const std::string rows[] = {
-      "01d8" + hex::Encode(ByteView(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size())),
+      "01d8" + hex::Encode(FromText(tag)),
       "012000000001",      // ProfileID 1
       "0130535452494354",  // "STRICT"
       "010801",            // HashSuiteID 1

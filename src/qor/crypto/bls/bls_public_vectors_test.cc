@@ -4,15 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "qor/crypto/bls/bls.h"
 #include "qor/hex/hex.h"
+#include "testing/files.h"
 #include "testing/json_reader.h"
 
 namespace qor::bls {
@@ -20,6 +19,7 @@ namespace {
 
 using qor::testing::Json;
 using qor::testing::JsonReader;
+using qor::testing::ReadFile;
 
 TEST(BlsWycheproofTest, BasicSchemeVerify) {
   const std::filesystem::path path = std::filesystem::path(PELLAR_SHARED_DIR) /
@@ -28,10 +28,7 @@ TEST(BlsWycheproofTest, BasicSchemeVerify) {
     GTEST_SKIP() << "Wycheproof vectors not found at " << path.string()
                  << " (the shared folder is absent)";
   }
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << file.rdbuf();
-  const std::string text = buffer.str();
+  const std::string text = ReadFile(path);
   Json suite;
   ASSERT_TRUE(JsonReader(text).Read(suite)) << "cannot parse " << path.string();
   ASSERT_EQ(suite["schema"].text, "bls_sig_verify_schema.json");

@@ -11,13 +11,14 @@
 namespace qor::config {
 namespace {
 
-// The failure of one rule: a new error from `format`, wrapping the rule's sentinel.
+// The failure of one check: a new error from `format`, wrapping the check's sentinel.
 template <class... A>
 std::unexpected<errors::Error> fail(std::string_view format, const A&... args) {
   return std::unexpected(errors::Errorf(format, args...));
 }
 
-// Each element passes 15a, 15b and 15c in turn; the first element that fails decides.
+// Each element is checked in turn for ProofBackendNone, a forbidden marker and a production
+// back-end; the first element that fails decides.
 [[nodiscard]] errors::Status backendsStructural(const std::vector<ProofBackendID>& backends) {
   if (backends.empty()) return fail("%w: AllowedProofBackends is empty", ErrProfileFieldUnset);
   for (const ProofBackendID b : backends) {
@@ -91,7 +92,7 @@ errors::Status validateStructural(const ChainSecurityProfile* p) {
     return fail("%w: FinalitySchemeID=%s is not Dravel-M threshold", ErrProfileFieldInvalid,
                 String(p->FinalitySchemeID));
   }
-  // No unset rule of its own: 0 fails here, printed "none".
+  // No unset check of its own: 0 fails here, printed "none".
   if (p->HighValueSchemeID != SigSchemeDravel65 && p->HighValueSchemeID != SigSchemeDravel87) {
     return fail(
         "%w: HighValueSchemeID=%s — high-value roots require Dravel-M-65 or Dravel-M-87 (NIST PQ "

@@ -1,8 +1,8 @@
 // The chain security profile: which cryptographic families one chain accepts, its structural
 // validation and its canonical hash.
 //
-// validateStructural holds a profile against 33 rules in a fixed order and reports the first it
-// breaks, as an error wrapping one of the ErrProfile* sentinels (an absent profile: ErrProfileNil
+// validateStructural checks a profile field by field in a fixed order and reports the first check
+// it fails, as an error wrapping one of the ErrProfile* sentinels (an absent profile: ErrProfileNil
 // itself). ComputeHash validates first and hashes only a sound profile: the digest is
 // TupleHash256 (L = 384, customisation "QOR-CHAIN-SECURITY-PROFILE-V1") over 30 elements, the
 // domain tag "Qor/ChainSecurityProfile/v1" and then every field but ProfileHash in declared order,
@@ -75,7 +75,7 @@ struct ChainSecurityProfile {
 };
 
 // Internal to the profile subsystem. Ok for a structurally sound profile, else the first failing
-// rule; `p` may be null.
+// check; `p` may be null.
 [[nodiscard]] errors::Status validateStructural(const ChainSecurityProfile* p);
 
 // Internal: the 30 tuple elements the digest is taken over; `p` need not be valid.

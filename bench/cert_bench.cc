@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "qor/common/bytes.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 
@@ -29,9 +30,7 @@ QuorumCert Cert(std::int64_t n) {
   qc.Threshold = static_cast<std::uint32_t>(n);
   for (std::int64_t i = 0; i < n; ++i) {
     qor::ids::NodeID node;
-    for (std::size_t b = 0; b < 8; ++b) {
-      node.bytes[b] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(i + 1) >> (56 - 8 * b));
-    }
+    qor::PutBigEndian(node.bytes.data(), static_cast<std::uint64_t>(i + 1));
     qc.Votes.push_back({node, true, qor::Bytes(96, 0x5A)});
   }
   return qc;

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,22 +19,17 @@
 #include "pellar/cert/fixtures.h"
 #include "pellar/corpora.h"
 #include "pellar/json_reader.h"
+#include "testing/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qor::testing::ReadFile;
 
 struct Outcome {
   int status;
   std::string out, err;
 };
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ProgramTest : public ::testing::Test {
  protected:

@@ -9,8 +9,7 @@
 
 int main() {
   using namespace qor::config;
-  RunStartupChecks();
-  const StartupRecords records = detail::builtinRecords();
+  const BuiltinRecords& records = Builtins();
   for (const ChainSecurityProfile* p :
        {&records.strictPQProfile, &records.permissiveProfile, &records.fipsProfile,
         &records.ForkClassicalCompatUnsafeProfile}) {

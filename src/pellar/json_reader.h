@@ -54,7 +54,7 @@ struct JsonLimits {
   std::size_t max_values = 1 << 17;  // values of every kind, members' values included
 };
 
-qor::errors::Result<Json> ReadJson(std::string_view input, JsonLimits limits = {});
+[[nodiscard]] qor::errors::Result<Json> ReadJson(std::string_view input, JsonLimits limits = {});
 
 // The kind as a noun for messages: "null", "a boolean", "a number", "a string", "an array",
 // "an object".

@@ -4,18 +4,15 @@
 
 #include <string>
 
+#include "testing/bytes.h"
+#include "testing/rows.h"
+
 namespace pellar {
 namespace {
 
-std::string Repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-const std::string& Text(const Row& row, const std::string& key) {
-  return std::get<std::string>(row.at(key));
-}
+using qor::testing::Keys;
+using qor::testing::Repeat;
+using qor::testing::Text;
 
 TEST(VoteMessagesTest, RowsHoldPositionsAsStoredAndMessagesWithFallback) {
   const std::vector<Row> rows = voteMessages();
@@ -77,9 +74,7 @@ TEST(VoteMessagesTest, RowsHoldPositionsAsStoredAndMessagesWithFallback) {
                                          "validator_set_root",
                                          "version"};
   for (const Row& r : rows) {
-    std::vector<std::string> got;
-    for (const auto& [k, v] : r) got.push_back(k);
-    EXPECT_EQ(got, keys);
+    EXPECT_EQ(Keys(r), keys);
     EXPECT_EQ(std::get<bool>(r.at("accept")), true);
     EXPECT_EQ(std::get<std::uint64_t>(r.at("version")), 3u);
     EXPECT_EQ(std::get<std::uint64_t>(r.at("qc_type")), 1u);

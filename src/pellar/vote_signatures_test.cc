@@ -7,16 +7,16 @@
 #include "qor/crypto/bls/bls.h"
 #include "qor/hex/hex.h"
 #include "pellar/vote_messages.h"
+#include "testing/rows.h"
 #include "testing/strings.h"
 
 namespace pellar {
 namespace {
 
-namespace bls = qor::bls;
+using qor::testing::Keys;
+using qor::testing::Text;
 
-const std::string& Text(const Row& row, const std::string& key) {
-  return std::get<std::string>(row.at(key));
-}
+namespace bls = qor::bls;
 
 TEST(VoteSignaturesTest, RowsHoldMatchingKeysMessageAndSignatures) {
   const std::vector<Row> rows = voteSignatures();
@@ -24,9 +24,7 @@ TEST(VoteSignaturesTest, RowsHoldMatchingKeysMessageAndSignatures) {
   const std::string message = Text(rows[0], "message");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : row) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"message", "name", "pk", "sig", "sk"}));
+    EXPECT_EQ(Keys(row), (std::vector<std::string>{"message", "name", "pk", "sig", "sk"}));
     EXPECT_EQ(Text(row, "name"), "vote_sig/" + std::to_string(i));
 
     const std::string& sk = Text(row, "sk");

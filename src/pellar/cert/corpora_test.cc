@@ -7,24 +7,18 @@
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/hex/hex.h"
 #include "pellar/cert/fixtures.h"
+#include "testing/rows.h"
 
 namespace pellar {
 namespace {
 
-namespace chain = qor::chain;
+using qor::testing::Keys;
+using qor::testing::Text;
 
-const std::string& Text(const Row& row, const std::string& key) {
-  return std::get<std::string>(row.at(key));
-}
+namespace chain = qor::chain;
 
 std::int64_t Int(const Row& row, const std::string& key) {
   return std::get<std::int64_t>(row.at(key));
-}
-
-std::vector<std::string> Keys(const Row& row) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : row) keys.push_back(k);
-  return keys;
 }
 
 TEST(CertWireTest, RowsAtTheCornersOfTheFormat) {

@@ -46,7 +46,7 @@ std::vector<Finding> CompareFile(std::string_view file, const std::vector<Row>& 
 // Checks the directory `dir` against the six canonical files, in corpus order, then reports
 // every other entry of `dir` as unexpected, by name. An error (status 2) only when `dir` or a
 // candidate file cannot be read; everything about the candidate's content is a finding.
-qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir);
+[[nodiscard]] qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir);
 
 // "FILE: TEXT".
 std::string Line(const Finding& finding);

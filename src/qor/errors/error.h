@@ -9,7 +9,11 @@
 // whether err is ErrX or wraps it, directly or through any wrapping error. Callers classify
 // failures only that way, never by parsing texts.
 //
+// Copying an Error is cheap (a pointer and a shared reference count) and moving one is copying
+// it: a moved-from Error is unchanged, its Text() and Is() answer as before.
+//
 // Operations that can fail return Result<T> (std::expected<T, Error>); Status is Result<void>.
+// Both are [[nodiscard]] where returned: a failure is handled or passed on, never dropped.
 #pragma once
 
 #include <concepts>
@@ -42,6 +46,10 @@ class Error {
   // An error with a fixed text that wraps nothing, recognised only by its text.
   static Error Plain(std::string text);
 
+  // Declared so that no move operations are: a move copies, leaving the source as it was.
+  Error(const Error&) = default;
+  Error& operator=(const Error&) = default;
+
   std::string_view Text() const;
 
   // True when this error is `sentinel` or wraps it, at any depth.
@@ -65,7 +73,7 @@ using Result = std::expected<T, Error>;
 using Status = Result<void>;
 
 // The success value of a Status.
-inline Status Ok() { return {}; }
+[[nodiscard]] inline Status Ok() { return {}; }
 
 // One argument of Errorf. Verbs and the arguments they take:
 //   %w  an Error or Sentinel: prints its text and wraps it

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace qor::errors {
 namespace {
 
@@ -57,6 +59,26 @@ TEST(ErrorTest, FormatVerbs) {
       {Errorf("trailing %"), "trailing %!"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got.Text(), c.want);
+}
+
+TEST(ErrorTest, AMovedFromErrorIsUnchanged) {
+  const Error wrapped = Errorf("wrapper: %w", kErrA);
+  const Error sentinel = kErrB;
+  for (const Error& original : {wrapped, sentinel}) {
+    Error source = original;
+    const Error constructed = std::move(source);
+    EXPECT_EQ(source.Text(), original.Text());
+    EXPECT_EQ(source.Is(kErrA), original.Is(kErrA));
+    EXPECT_EQ(source.Is(kErrB), original.Is(kErrB));
+    EXPECT_EQ(constructed.Text(), original.Text());
+
+    Error assigned = Error::Plain("before");
+    assigned = std::move(source);
+    EXPECT_EQ(source.Text(), original.Text());
+    EXPECT_EQ(source.Is(kErrA), original.Is(kErrA));
+    EXPECT_EQ(assigned.Text(), original.Text());
+    EXPECT_EQ(assigned.Is(kErrB), original.Is(kErrB));
+  }
 }
 
 TEST(ErrorTest, ResultCarriesValueOrError) {

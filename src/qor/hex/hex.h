@@ -15,6 +15,6 @@ inline constexpr errors::Sentinel ErrInvalidHex{"hex: invalid hex text"};
 std::string Encode(ByteView bytes);
 
 // Accepts upper- and lower-case digits; an odd length or any other character wraps ErrInvalidHex.
-errors::Result<Bytes> Decode(std::string_view text);
+[[nodiscard]] errors::Result<Bytes> Decode(std::string_view text);
 
 }  // namespace qor::hex

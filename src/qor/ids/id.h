@@ -52,26 +52,27 @@ struct NodeID {
   // fewer fails with "insufficient NodeID length: expected to be > 9" (wrapping errShortNodeID)
   // and one not enclosed in double quotes with errMissingQuotes; both leave the node ID as it was.
   // Any failure to parse the text between the quotes (NodeIDFromString) sets it to EmptyNodeID.
-  errors::Status UnmarshalJSON(ByteView b);
+  [[nodiscard]] errors::Status UnmarshalJSON(ByteView b);
 
   // Exactly UnmarshalJSON: the text form is expected in double quotes here too.
-  errors::Status UnmarshalText(ByteView text);
+  [[nodiscard]] errors::Status UnmarshalText(ByteView text);
 };
 
 inline constexpr ID Empty{};
 inline constexpr NodeID EmptyNodeID{};
 
 // `bytes` as a ShortID; a length other than 20 fails wrapping hash::ErrInvalidHashLen.
-errors::Result<ShortID> ToShortID(ByteView bytes);
+[[nodiscard]] errors::Result<ShortID> ToShortID(ByteView bytes);
 
 // The ShortID whose cb58 text is `idStr`; cb58 errors pass through unchanged.
-errors::Result<ShortID> ShortFromString(std::string_view idStr);
+[[nodiscard]] errors::Result<ShortID> ShortFromString(std::string_view idStr);
 
 // ShortFromString of what follows `prefix` in `idStr`. Without the prefix it fails with
 // "ID: <idStr> is missing the prefix: <prefix>", which wraps nothing.
-errors::Result<ShortID> ShortFromPrefixedString(std::string_view idStr, std::string_view prefix);
+[[nodiscard]] errors::Result<ShortID> ShortFromPrefixedString(std::string_view idStr,
+                                                             std::string_view prefix);
 
 // The node ID whose text form is `nodeIDStr`.
-errors::Result<NodeID> NodeIDFromString(std::string_view nodeIDStr);
+[[nodiscard]] errors::Result<NodeID> NodeIDFromString(std::string_view nodeIDStr);
 
 }  // namespace qor::ids

@@ -7,12 +7,14 @@
 
 #include "qor/crypto/cb58/cb58.h"
 #include "qor/crypto/hash/hash.h"
+#include "testing/bytes.h"
 #include "testing/strings.h"
 
 namespace qor::ids {
 namespace {
 
-qor::Bytes FromText(std::string_view s) { return qor::Bytes(s.begin(), s.end()); }
+using qor::testing::FromText;
+
 std::string ToText(const qor::Bytes& b) { return std::string(b.begin(), b.end()); }
 
 // The second fixture voter: the number 2 in bytes 0 to 7, big-endian.

@@ -7,7 +7,7 @@
 namespace qor::config {
 namespace {
 
-// The failure of one rule: a new error from `format`, wrapping the rule's sentinel.
+// The failure of one check: a new error from `format`, wrapping the check's sentinel.
 template <class... A>
 std::unexpected<errors::Error> fail(std::string_view format, const A&... args) {
   return std::unexpected(errors::Errorf(format, args...));

@@ -1,8 +1,8 @@
 // The bridge profile: the cryptographic choices of a bridge between two chains, and its validation.
 //
-// Validate holds a bridge profile against 12 rules in a fixed order and reports the first it
-// breaks, as an error wrapping one of the ErrBridgeProfile* sentinels (an absent profile:
-// ErrBridgeProfileNil itself). Its last two rules hold the PostQuantumEndToEnd label against
+// Validate checks a bridge profile field by field in a fixed order and reports the first check it
+// fails, as an error wrapping one of the ErrBridgeProfile* sentinels (an absent profile:
+// ErrBridgeProfileNil itself). Its last two checks hold the PostQuantumEndToEnd label against
 // computeImpliedPQ in both directions: a bridge with a classical input may not claim the label,
 // and a bridge whose every input is strict post-quantum must claim it. A bridge profile is not
 // hashed.
@@ -45,10 +45,10 @@ struct BridgeProfile {
   friend bool operator==(const BridgeProfile&, const BridgeProfile&) = default;
 };
 
-// Ok for a valid bridge profile, else the first failing rule; `p` may be null. Finality schemes,
+// Ok for a valid bridge profile, else the first failing check; `p` may be null. Finality schemes,
 // proof policy and admin and pause schemes are only required to be set: an unlisted value passes
 // and merely makes computeImpliedPQ false.
-errors::Status Validate(const BridgeProfile* p);
+[[nodiscard]] errors::Status Validate(const BridgeProfile* p);
 
 // Validate, stopping the process with "BridgeProfile %q failed Validate: %v" (the quoted Name,
 // then the failure's text) on failure.

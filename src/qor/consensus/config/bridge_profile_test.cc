@@ -11,57 +11,59 @@ namespace qor::config {
 namespace {
 
 // A copy of the built-in strict bridge: every input strict post-quantum, labelled so.
-BridgeProfile strictBridge() { return detail::builtinRecords().strictPQBridgeProfile; }
+BridgeProfile strictBridge() { return Builtins().strictPQBridgeProfile; }
 
 using Mutate = void (*)(BridgeProfile&);
 
-struct RuleCase {
-  const char* rule;
+struct Refusal {
+  const char* name;
   Mutate mutate;
   std::string_view text;
   const errors::Sentinel& sentinel;
 };
 
-const RuleCase kRuleCases[] = {
-    {"2", [](BridgeProfile& p) { p.ProfileID = BridgeProfileIDNone; },
+const Refusal kRefusals[] = {
+    {"zero ProfileID", [](BridgeProfile& p) { p.ProfileID = BridgeProfileIDNone; },
      "BridgeProfile: required field unset: ProfileID is zero", ErrBridgeProfileFieldUnset},
-    {"3", [](BridgeProfile& p) { p.Name.clear(); },
+    {"empty Name", [](BridgeProfile& p) { p.Name.clear(); },
      "BridgeProfile: required field unset: Name is empty", ErrBridgeProfileFieldUnset},
-    {"4", [](BridgeProfile& p) { p.SourceFinalityScheme = SigSchemeNone; },
+    {"unset SourceFinalityScheme", [](BridgeProfile& p) { p.SourceFinalityScheme = SigSchemeNone; },
      "BridgeProfile: required field unset: SourceFinalityScheme is None",
      ErrBridgeProfileFieldUnset},
-    {"5", [](BridgeProfile& p) { p.DestFinalityScheme = SigSchemeNone; },
+    {"unset DestFinalityScheme", [](BridgeProfile& p) { p.DestFinalityScheme = SigSchemeNone; },
      "BridgeProfile: required field unset: DestFinalityScheme is None", ErrBridgeProfileFieldUnset},
-    {"6", [](BridgeProfile& p) { p.HashSuiteID = HashSuiteNone; },
+    {"unset HashSuiteID", [](BridgeProfile& p) { p.HashSuiteID = HashSuiteNone; },
      "BridgeProfile: required field unset: HashSuiteID is None — bridge profile must pin a hash "
      "family",
      ErrBridgeProfileFieldUnset},
-    {"7", [](BridgeProfile& p) { p.HashSuiteID = HashSuiteID{3}; },
+    {"unknown HashSuiteID", [](BridgeProfile& p) { p.HashSuiteID = HashSuiteID{3}; },
      "BridgeProfile: field has unknown enum value: HashSuiteID=0x03 is unknown",
      ErrBridgeProfileFieldUnknown},
-    {"8", [](BridgeProfile& p) { p.ProofPolicyID = ProofPolicyNone; },
+    {"unset ProofPolicyID", [](BridgeProfile& p) { p.ProofPolicyID = ProofPolicyNone; },
      "BridgeProfile: required field unset: ProofPolicyID is None", ErrBridgeProfileFieldUnset},
-    {"9", [](BridgeProfile& p) { p.BridgeAdminScheme = ContractAuthInvalid; },
+    {"unset BridgeAdminScheme", [](BridgeProfile& p) { p.BridgeAdminScheme = ContractAuthInvalid; },
      "BridgeProfile: required field unset: BridgeAdminScheme is Invalid",
      ErrBridgeProfileFieldUnset},
-    {"10", [](BridgeProfile& p) { p.BridgePauseScheme = ContractAuthInvalid; },
+    {"unset BridgePauseScheme", [](BridgeProfile& p) { p.BridgePauseScheme = ContractAuthInvalid; },
      "BridgeProfile: required field unset: BridgePauseScheme is Invalid",
      ErrBridgeProfileFieldUnset},
-    {"11", [](BridgeProfile& p) { p.AllowsBLSAggregate = true; },
+    {"strict label with BLS aggregates allowed",
+     [](BridgeProfile& p) { p.AllowsBLSAggregate = true; },
      "BridgeProfile: strict-PQ profile cannot allow classical primitive: PostQuantumEndToEnd=true "
      "but profile carries a classical primitive or non-PQ finality scheme",
      ErrBridgeProfileClassicalUnderStrict},
-    {"12", [](BridgeProfile& p) { p.PostQuantumEndToEnd = false; },
+    {"classical label on an all-strict bridge",
+     [](BridgeProfile& p) { p.PostQuantumEndToEnd = false; },
      "BridgeProfile: field has invalid value: PostQuantumEndToEnd=false but every input is "
      "strict-PQ — do not mislabel a strict bridge as classical",
      ErrBridgeProfileFieldInvalid},
-    {"2 before 3",
+    {"ProfileID is checked before Name",
      [](BridgeProfile& p) {
        p.ProfileID = BridgeProfileIDNone;
        p.Name.clear();
      },
      "BridgeProfile: required field unset: ProfileID is zero", ErrBridgeProfileFieldUnset},
-    {"10 before 11",
+    {"pause scheme is checked before the label",
      [](BridgeProfile& p) {
        p.BridgePauseScheme = ContractAuthInvalid;
        p.AllowsKZGCommitment = true;
@@ -70,12 +72,12 @@ const RuleCase kRuleCases[] = {
      ErrBridgeProfileFieldUnset},
 };
 
-TEST(BridgeValidateTest, EachRuleReportsItsMessageAndSentinel) {
+TEST(BridgeValidateTest, EachRefusalReportsItsMessageAndSentinel) {
   const errors::Sentinel* all[] = {&ErrBridgeProfileNil, &ErrBridgeProfileFieldUnset,
                                    &ErrBridgeProfileFieldInvalid, &ErrBridgeProfileFieldUnknown,
                                    &ErrBridgeProfileClassicalUnderStrict};
-  for (const RuleCase& c : kRuleCases) {
-    SCOPED_TRACE(c.rule);
+  for (const Refusal& c : kRefusals) {
+    SCOPED_TRACE(c.name);
     BridgeProfile p = strictBridge();
     c.mutate(p);
     const BridgeProfile before = p;
@@ -107,7 +109,7 @@ TEST(BridgeValidateTest, LabelsThatMatchTheInputsPass) {
          p.SourceFinalityScheme = SigSchemeBLS12381;
          p.PostQuantumEndToEnd = false;
        }},
-      // Unlisted non-zero values pass the presence rules; they only make the bridge classical.
+      // Unlisted non-zero values pass the presence checks; they only make the bridge classical.
       {"unlisted values, unlabelled",
        [](BridgeProfile& p) {
          p.SourceFinalityScheme = SigSchemeID{0x44};
@@ -167,7 +169,7 @@ TEST(BridgeValidateTest, ImpliedPQNeedsEveryInputStrict) {
     BridgeProfile p = strictBridge();
     mutate(p);
     EXPECT_FALSE(computeImpliedPQ(p)) << name;
-    // Labelled strict it fails rule 11; unlabelled it passes.
+    // Labelled strict it is refused as classical under strict; unlabelled it passes.
     const errors::Status labelled = Validate(&p);
     ASSERT_FALSE(labelled) << name;
     EXPECT_TRUE(labelled.error().Is(ErrBridgeProfileClassicalUnderStrict)) << name;

@@ -9,7 +9,7 @@
 namespace qor::config {
 namespace {
 
-// Widths, and values that no String or validation rule pins down.
+// Widths, and values that no String or validation check pins down.
 static_assert(sizeof(SigSchemeID) == 1 && sizeof(ProofPolicyID) == 1 &&
               sizeof(ProofBackendID) == 1 && sizeof(ProofFormatID) == 1 &&
               sizeof(HashSuiteID) == 1 && sizeof(IdentitySchemeID) == 1 &&

@@ -1,16 +1,17 @@
 // The built-in records and the start-up checks that hold them.
 //
-// Six records live for the whole process: the chain security profiles strictPQProfile ("STRICT"),
-// permissiveProfile ("PERMISSIVE"), fipsProfile ("FIPS") and ForkClassicalCompatUnsafeProfile,
-// and the bridge profiles strictPQBridgeProfile and bridgeClassicalCompat. Only the fork profile
-// is exported; the others are reached through detail::builtinRecords().
+// Six records live for the whole process, read-only: the chain security profiles strictPQProfile
+// ("STRICT"), permissiveProfile ("PERMISSIVE"), fipsProfile ("FIPS") and
+// ForkClassicalCompatUnsafeProfile, and the bridge profiles strictPQBridgeProfile and
+// bridgeClassicalCompat. Builtins() returns them.
 //
 // The start-up checks first run MustValidate on both bridge profiles, then MustComputeHash on the
 // four chain security profiles in the order above, storing each digest in the profile's
-// ProfileHash. A failing record stops the process (exit status 2) before anything is written; a
-// failing bridge stops it before any profile is hashed. RunStartupChecks is called first thing in
-// main, before the command line is read, and runs the checks exactly once; afterwards the records
-// are only read.
+// ProfileHash. They run exactly once, on the first call of Builtins() or RunStartupChecks(), and
+// no record is visible before they have passed. A failing record stops the process (exit status
+// 2) through those Must operations; a failing bridge stops it before any profile is hashed.
+// RunStartupChecks is called first thing in main, before the command line is read, so that a
+// broken record stops the process before anything is written.
 #pragma once
 
 #include "qor/consensus/config/bridge_profile.h"
@@ -18,31 +19,27 @@
 
 namespace qor::config {
 
-// FORK_CLASSICAL_COMPAT_UNSAFE: classical wallets, transactions, contract authorisation and key
-// exchange, no recovery scheme. ProfileHash is set by RunStartupChecks.
-extern ChainSecurityProfile ForkClassicalCompatUnsafeProfile;
-
-// The records the start-up checks run over, by reference.
-struct StartupRecords {
-  const BridgeProfile& strictPQBridgeProfile;
-  const BridgeProfile& bridgeClassicalCompat;
-  ChainSecurityProfile& strictPQProfile;
-  ChainSecurityProfile& permissiveProfile;
-  ChainSecurityProfile& fipsProfile;
-  ChainSecurityProfile& ForkClassicalCompatUnsafeProfile;
+// The six built-in records, each field named after its record.
+struct BuiltinRecords {
+  BridgeProfile strictPQBridgeProfile;
+  BridgeProfile bridgeClassicalCompat;
+  ChainSecurityProfile strictPQProfile;
+  ChainSecurityProfile permissiveProfile;
+  ChainSecurityProfile fipsProfile;
+  // FORK_CLASSICAL_COMPAT_UNSAFE: classical wallets, transactions, contract authorisation and key
+  // exchange, no recovery scheme.
+  ChainSecurityProfile ForkClassicalCompatUnsafeProfile;
 };
+
+// The built-in records after the start-up checks: each ProfileHash holds its profile's digest.
+// The same records, unchanged, on every call.
+const BuiltinRecords& Builtins();
+
+// Runs the start-up checks over the built-in records unless they have run already.
+void RunStartupChecks();
 
 // The start-up checks over `records`: both bridges validated, then the four profiles hashed into
 // their ProfileHash, in the order of the fields. Stops the process on the first failure.
-void runStartupChecks(const StartupRecords& records);
+void runStartupChecks(BuiltinRecords& records);
 
-// runStartupChecks over the built-in records, once per process however often it is called.
-void RunStartupChecks();
-
-namespace detail {
-
-// The six built-in records themselves, internal to the profile subsystem.
-StartupRecords builtinRecords();
-
-}  // namespace detail
 }  // namespace qor::config

@@ -27,7 +27,7 @@ constexpr const char* kForkDigest =
 
 TEST(BuiltinProfilesTest, StartupChecksStoreEachDigest) {
   RunStartupChecks();
-  const StartupRecords r = detail::builtinRecords();
+  const BuiltinRecords& r = Builtins();
   const std::pair<const ChainSecurityProfile*, const char*> cases[] = {
       {&r.strictPQProfile, kStrictDigest},
       {&r.permissiveProfile, kPermissiveDigest},
@@ -43,9 +43,10 @@ TEST(BuiltinProfilesTest, StartupChecksStoreEachDigest) {
   }
   EXPECT_EQ(distinct.size(), 4u);
 
-  // Once per process: a second call changes nothing.
+  // Once per process: later calls give the same records, unchanged.
   const ChainSecurityProfile strict = r.strictPQProfile;
   RunStartupChecks();
+  EXPECT_EQ(&Builtins(), &r);
   EXPECT_TRUE(r.strictPQProfile == strict);
 
   // STRICT and PERMISSIVE share their lists' contents, not their digests.
@@ -54,16 +55,15 @@ TEST(BuiltinProfilesTest, StartupChecksStoreEachDigest) {
   EXPECT_NE(r.strictPQProfile.ProfileHash, r.permissiveProfile.ProfileHash);
 }
 
-TEST(BuiltinProfilesTest, OnlyTheForkProfileIsExported) {
-  EXPECT_EQ(&ForkClassicalCompatUnsafeProfile,
-            &detail::builtinRecords().ForkClassicalCompatUnsafeProfile);
-  EXPECT_EQ(ForkClassicalCompatUnsafeProfile.ProfileID, ForkClassicalCompatUnsafeProfileID);
-  EXPECT_EQ(ForkClassicalCompatUnsafeProfile.ProfileName, "FORK_CLASSICAL_COMPAT_UNSAFE");
+TEST(BuiltinProfilesTest, ForkProfileIdentity) {
+  const ChainSecurityProfile& fork = Builtins().ForkClassicalCompatUnsafeProfile;
+  EXPECT_EQ(fork.ProfileID, ForkClassicalCompatUnsafeProfileID);
+  EXPECT_EQ(fork.ProfileName, "FORK_CLASSICAL_COMPAT_UNSAFE");
 }
 
 // Bridge profiles are not hashed, so their values are pinned here.
 TEST(BuiltinProfilesTest, BridgeProfiles) {
-  const StartupRecords r = detail::builtinRecords();
+  const BuiltinRecords& r = Builtins();
   const BridgeProfile strict = {
       .ProfileID = 1,
       .Name = "QOR_STRICT_PQ_BRIDGE",
@@ -99,61 +99,50 @@ TEST(BuiltinProfilesTest, BridgeProfiles) {
   EXPECT_TRUE(Validate(&r.bridgeClassicalCompat));
 }
 
-// Copies of the six records, for running the checks over modified records.
-struct Copies {
-  BridgeProfile strictBridge = detail::builtinRecords().strictPQBridgeProfile;
-  BridgeProfile classicalBridge = detail::builtinRecords().bridgeClassicalCompat;
-  ChainSecurityProfile strict = detail::builtinRecords().strictPQProfile;
-  ChainSecurityProfile permissive = detail::builtinRecords().permissiveProfile;
-  ChainSecurityProfile fips = detail::builtinRecords().fipsProfile;
-  ChainSecurityProfile fork = detail::builtinRecords().ForkClassicalCompatUnsafeProfile;
-
-  StartupRecords records() {
-    return {strictBridge, classicalBridge, strict, permissive, fips, fork};
-  }
-};
-
 TEST(StartupChecksTest, RunOverTheRecordsTheyAreGiven) {
-  Copies c;
-  for (ChainSecurityProfile* p : {&c.strict, &c.permissive, &c.fips, &c.fork}) {
+  BuiltinRecords c = Builtins();
+  for (ChainSecurityProfile* p : {&c.strictPQProfile, &c.permissiveProfile, &c.fipsProfile,
+                                  &c.ForkClassicalCompatUnsafeProfile}) {
     p->ProfileHash = {};
   }
-  c.fips.ProfileName = "FIPS-2";
-  runStartupChecks(c.records());
-  EXPECT_EQ(hex::Encode(c.strict.ProfileHash), kStrictDigest);
-  EXPECT_EQ(hex::Encode(c.fork.ProfileHash), kForkDigest);
-  EXPECT_EQ(c.fips.ProfileHash, ComputeHash(&c.fips).value());
-  EXPECT_NE(hex::Encode(c.fips.ProfileHash), kFIPSDigest);
+  c.fipsProfile.ProfileName = "FIPS-2";
+  runStartupChecks(c);
+  EXPECT_EQ(hex::Encode(c.strictPQProfile.ProfileHash), kStrictDigest);
+  EXPECT_EQ(hex::Encode(c.ForkClassicalCompatUnsafeProfile.ProfileHash), kForkDigest);
+  EXPECT_EQ(c.fipsProfile.ProfileHash, ComputeHash(&c.fipsProfile).value());
+  EXPECT_NE(hex::Encode(c.fipsProfile.ProfileHash), kFIPSDigest);
+  EXPECT_EQ(hex::Encode(Builtins().fipsProfile.ProfileHash), kFIPSDigest);
 }
 
 TEST(StartupChecksDeathTest, AFailingRecordStopsTheProcess) {
   struct Case {
     const char* name;
-    void (*mutate)(Copies&);
+    void (*mutate)(BuiltinRecords&);
     const char* message;
   };
   const Case cases[] = {
-      {"FIPS without back-ends", [](Copies& c) { c.fips.AllowedProofBackends.clear(); },
+      {"FIPS without back-ends",
+       [](BuiltinRecords& c) { c.fipsProfile.AllowedProofBackends.clear(); },
        "ChainSecurityProfile.MustComputeHash: ChainSecurityProfile.ComputeHash: "
        "ChainSecurityProfile: required field unset: AllowedProofBackends is empty"},
       {"strict bridge allowing BLS aggregates",
-       [](Copies& c) { c.strictBridge.AllowsBLSAggregate = true; },
+       [](BuiltinRecords& c) { c.strictPQBridgeProfile.AllowsBLSAggregate = true; },
        "BridgeProfile \"QOR_STRICT_PQ_BRIDGE\" failed Validate: BridgeProfile: strict-PQ profile "
        "cannot allow classical primitive: PostQuantumEndToEnd=true but profile carries a "
        "classical primitive or non-PQ finality scheme"},
       // Both bridges are checked before any profile is hashed, and the profiles in their order.
       {"a broken bridge comes before a broken profile",
-       [](Copies& c) {
-         c.strict.ProfileID = 0;
-         c.classicalBridge.PostQuantumEndToEnd = true;
+       [](BuiltinRecords& c) {
+         c.strictPQProfile.ProfileID = 0;
+         c.bridgeClassicalCompat.PostQuantumEndToEnd = true;
        },
        "BridgeProfile \"BRIDGE_CLASSICAL_COMPAT_UNSAFE\" failed Validate: BridgeProfile: "
        "strict-PQ profile cannot allow classical primitive: PostQuantumEndToEnd=true but profile "
        "carries a classical primitive or non-PQ finality scheme"},
       {"PERMISSIVE comes before FIPS",
-       [](Copies& c) {
-         c.fips.AllowedProofBackends.clear();
-         c.permissive.RecoverySchemeID = RecoverySchemeNone;
+       [](BuiltinRecords& c) {
+         c.fipsProfile.AllowedProofBackends.clear();
+         c.permissiveProfile.RecoverySchemeID = RecoverySchemeNone;
        },
        "ChainSecurityProfile.MustComputeHash: ChainSecurityProfile.ComputeHash: "
        "ChainSecurityProfile: field has invalid value: RecoverySchemeNone requires "
@@ -161,9 +150,9 @@ TEST(StartupChecksDeathTest, AFailingRecordStopsTheProcess) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
-    Copies c;
+    BuiltinRecords c = Builtins();
     tc.mutate(c);
-    EXPECT_EXIT(runStartupChecks(c.records()), ::testing::ExitedWithCode(2),
+    EXPECT_EXIT(runStartupChecks(c), ::testing::ExitedWithCode(2),
                 ::testing::Eq(std::string(tc.message) + "\n"));
   }
 }

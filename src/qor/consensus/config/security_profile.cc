@@ -11,14 +11,15 @@
 namespace qor::config {
 namespace {
 
-// The failure of one rule: a new error from `format`, wrapping the rule's sentinel.
+// The failure of one check: a new error from `format`, wrapping the check's sentinel.
 template <class... A>
 std::unexpected<errors::Error> fail(std::string_view format, const A&... args) {
   return std::unexpected(errors::Errorf(format, args...));
 }
 
-// Each element passes 15a, 15b and 15c in turn; the first element that fails decides.
-errors::Status backendsStructural(const std::vector<ProofBackendID>& backends) {
+// Each element is checked in turn for ProofBackendNone, a forbidden marker and a production
+// back-end; the first element that fails decides.
+[[nodiscard]] errors::Status backendsStructural(const std::vector<ProofBackendID>& backends) {
   if (backends.empty()) return fail("%w: AllowedProofBackends is empty", ErrProfileFieldUnset);
   for (const ProofBackendID b : backends) {
     if (b == ProofBackendNone) {
@@ -37,7 +38,7 @@ errors::Status backendsStructural(const std::vector<ProofBackendID>& backends) {
 }
 
 // Any format but 0 and the two forbidden markers passes, listed or not.
-errors::Status formatsStructural(const std::vector<ProofFormatID>& formats) {
+[[nodiscard]] errors::Status formatsStructural(const std::vector<ProofFormatID>& formats) {
   if (formats.empty()) return fail("%w: AllowedProofFormats is empty", ErrProfileFieldUnset);
   for (const ProofFormatID f : formats) {
     if (f == ProofFormatNone) {
@@ -52,8 +53,8 @@ errors::Status formatsStructural(const std::vector<ProofFormatID>& formats) {
 }
 
 // An 8-bit field that must be set (its zero reads "Invalid") and one of `known`.
-errors::Status enumStructural(std::string_view field, std::uint8_t v,
-                              std::initializer_list<std::uint8_t> known) {
+[[nodiscard]] errors::Status enumStructural(std::string_view field, std::uint8_t v,
+                                            std::initializer_list<std::uint8_t> known) {
   if (v == 0) return fail("%w: %s is Invalid", ErrProfileFieldUnset, field);
   if (std::find(known.begin(), known.end(), v) == known.end()) {
     return fail("%w: %s=0x%02x is unknown", ErrProfileFieldUnknown, field, v);
@@ -91,7 +92,7 @@ errors::Status validateStructural(const ChainSecurityProfile* p) {
     return fail("%w: FinalitySchemeID=%s is not Dravel-M threshold", ErrProfileFieldInvalid,
                 String(p->FinalitySchemeID));
   }
-  // No unset rule of its own: 0 fails here, printed "none".
+  // No unset check of its own: 0 fails here, printed "none".
   if (p->HighValueSchemeID != SigSchemeDravel65 && p->HighValueSchemeID != SigSchemeDravel87) {
     return fail(
         "%w: HighValueSchemeID=%s — high-value roots require Dravel-M-65 or Dravel-M-87 (NIST PQ "

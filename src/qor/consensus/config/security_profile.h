@@ -1,8 +1,8 @@
 // The chain security profile: which cryptographic families one chain accepts, its structural
 // validation and its canonical hash.
 //
-// validateStructural holds a profile against 33 rules in a fixed order and reports the first it
-// breaks, as an error wrapping one of the ErrProfile* sentinels (an absent profile: ErrProfileNil
+// validateStructural checks a profile field by field in a fixed order and reports the first check
+// it fails, as an error wrapping one of the ErrProfile* sentinels (an absent profile: ErrProfileNil
 // itself). ComputeHash validates first and hashes only a sound profile: the digest is
 // TupleHash256 (L = 384, customisation "QOR-CHAIN-SECURITY-PROFILE-V1") over 30 elements, the
 // domain tag "Qor/ChainSecurityProfile/v1" and then every field but ProfileHash in declared order,
@@ -75,15 +75,15 @@ struct ChainSecurityProfile {
 };
 
 // Internal to the profile subsystem. Ok for a structurally sound profile, else the first failing
-// rule; `p` may be null.
-errors::Status validateStructural(const ChainSecurityProfile* p);
+// check; `p` may be null.
+[[nodiscard]] errors::Status validateStructural(const ChainSecurityProfile* p);
 
 // Internal: the 30 tuple elements the digest is taken over; `p` need not be valid.
 std::vector<Bytes> profileHashTuple(const ChainSecurityProfile& p);
 
 // The 48-byte canonical digest of a structurally sound profile; otherwise the validation failure
 // wrapped as "ChainSecurityProfile.ComputeHash: %w". `p` may be null. Reads no ProfileHash.
-errors::Result<ProfileDigest> ComputeHash(const ChainSecurityProfile* p);
+[[nodiscard]] errors::Result<ProfileDigest> ComputeHash(const ChainSecurityProfile* p);
 
 // ComputeHash, stopping the process with "ChainSecurityProfile.MustComputeHash: %v" on failure.
 ProfileDigest MustComputeHash(const ChainSecurityProfile& p);

@@ -8,15 +8,18 @@
 #include <string>
 
 #include "qor/consensus/config/profile_hash.h"
-#include "qor/crypto/sp800185/sp800185.h"
 #include "qor/consensus/config/profiles.h"
+#include "qor/crypto/sp800185/sp800185.h"
 #include "qor/hex/hex.h"
+#include "testing/bytes.h"
 
 namespace qor::config {
 namespace {
 
+using qor::testing::FromText;
+
 // A copy of the built-in STRICT profile: valid, with every refusal flag set.
-ChainSecurityProfile strict() { return detail::builtinRecords().strictPQProfile; }
+ChainSecurityProfile strict() { return Builtins().strictPQProfile; }
 
 using Mutate = void (*)(ChainSecurityProfile&);
 
@@ -24,105 +27,111 @@ constexpr std::string_view kUnset = "ChainSecurityProfile: required field unset:
 constexpr std::string_view kInvalid = "ChainSecurityProfile: field has invalid value: ";
 constexpr std::string_view kUnknown = "ChainSecurityProfile: field has unknown enum value: ";
 
-struct RuleCase {
-  const char* rule;
+struct Refusal {
+  const char* name;
   Mutate mutate;
   std::string_view prefix;  // the sentinel's text and ": "
   std::string_view detail;
   const errors::Sentinel& sentinel;
 };
 
-// Each profile breaks exactly one rule (or, where noted, breaks an earlier one first).
-const RuleCase kRuleCases[] = {
-    {"2", [](ChainSecurityProfile& p) { p.ProfileID = 0; }, kUnset, "ProfileID is zero",
-     ErrProfileFieldUnset},
-    {"3", [](ChainSecurityProfile& p) { p.ProfileName.clear(); }, kUnset, "ProfileName is empty",
-     ErrProfileFieldUnset},
-    {"4", [](ChainSecurityProfile& p) { p.HashSuiteID = HashSuiteNone; }, kUnset,
+// Each profile breaks exactly one check (or, where noted, two, and the earlier one decides).
+const Refusal kRefusals[] = {
+    {"zero ProfileID", [](ChainSecurityProfile& p) { p.ProfileID = 0; }, kUnset,
+     "ProfileID is zero", ErrProfileFieldUnset},
+    {"empty ProfileName", [](ChainSecurityProfile& p) { p.ProfileName.clear(); }, kUnset,
+     "ProfileName is empty", ErrProfileFieldUnset},
+    {"unset HashSuiteID", [](ChainSecurityProfile& p) { p.HashSuiteID = HashSuiteNone; }, kUnset,
      "HashSuiteID is None — locked profile must pin a hash family", ErrProfileFieldUnset},
-    {"5", [](ChainSecurityProfile& p) { p.HashSuiteID = HashSuiteID{3}; }, kUnknown,
-     "HashSuiteID=0x03 is unknown", ErrProfileFieldUnknown},
-    {"6", [](ChainSecurityProfile& p) { p.IdentitySchemeID = SigSchemeNone; }, kUnset,
-     "IdentitySchemeID is None", ErrProfileFieldUnset},
-    {"7", [](ChainSecurityProfile& p) { p.IdentitySchemeID = SigSchemeDravel44; }, kInvalid,
+    {"unknown HashSuiteID", [](ChainSecurityProfile& p) { p.HashSuiteID = HashSuiteID{3}; },
+     kUnknown, "HashSuiteID=0x03 is unknown", ErrProfileFieldUnknown},
+    {"unset IdentitySchemeID", [](ChainSecurityProfile& p) { p.IdentitySchemeID = SigSchemeNone; },
+     kUnset, "IdentitySchemeID is None", ErrProfileFieldUnset},
+    {"identity scheme not raw ML-DSA",
+     [](ChainSecurityProfile& p) { p.IdentitySchemeID = SigSchemeDravel44; }, kInvalid,
      "IdentitySchemeID=dravel-m-44 is not raw FIPS 204 ML-DSA", ErrProfileFieldInvalid},
-    {"7 unnamed", [](ChainSecurityProfile& p) { p.IdentitySchemeID = sigSchemeSecp256k1Classical; },
-     kInvalid, "IdentitySchemeID=sig-scheme(0x90) is not raw FIPS 204 ML-DSA",
-     ErrProfileFieldInvalid},
-    {"8", [](ChainSecurityProfile& p) { p.FinalitySchemeID = SigSchemeNone; }, kUnset,
-     "FinalitySchemeID is None", ErrProfileFieldUnset},
-    {"9", [](ChainSecurityProfile& p) { p.FinalitySchemeID = SigSchemeMLDSA65; }, kInvalid,
+    {"identity scheme without a name",
+     [](ChainSecurityProfile& p) { p.IdentitySchemeID = sigSchemeSecp256k1Classical; }, kInvalid,
+     "IdentitySchemeID=sig-scheme(0x90) is not raw FIPS 204 ML-DSA", ErrProfileFieldInvalid},
+    {"unset FinalitySchemeID", [](ChainSecurityProfile& p) { p.FinalitySchemeID = SigSchemeNone; },
+     kUnset, "FinalitySchemeID is None", ErrProfileFieldUnset},
+    {"finality scheme not Dravel-M",
+     [](ChainSecurityProfile& p) { p.FinalitySchemeID = SigSchemeMLDSA65; }, kInvalid,
      "FinalitySchemeID=ml-dsa-65 is not Dravel-M threshold", ErrProfileFieldInvalid},
-    {"10", [](ChainSecurityProfile& p) { p.HighValueSchemeID = SigSchemeDravel44; }, kInvalid,
+    {"high-value scheme below category 3",
+     [](ChainSecurityProfile& p) { p.HighValueSchemeID = SigSchemeDravel44; }, kInvalid,
      "HighValueSchemeID=dravel-m-44 — high-value roots require Dravel-M-65 or Dravel-M-87 (NIST "
      "PQ Cat 3+)",
      ErrProfileFieldInvalid},
-    {"10 unset", [](ChainSecurityProfile& p) { p.HighValueSchemeID = SigSchemeNone; }, kInvalid,
+    {"unset high-value scheme",
+     [](ChainSecurityProfile& p) { p.HighValueSchemeID = SigSchemeNone; }, kInvalid,
      "HighValueSchemeID=none — high-value roots require Dravel-M-65 or Dravel-M-87 (NIST PQ Cat "
      "3+)",
      ErrProfileFieldInvalid},
-    {"10 ml-dsa-87", [](ChainSecurityProfile& p) { p.HighValueSchemeID = SigSchemeMLDSA87; },
-     kInvalid,
+    {"ML-DSA-87 high-value scheme",
+     [](ChainSecurityProfile& p) { p.HighValueSchemeID = SigSchemeMLDSA87; }, kInvalid,
      "HighValueSchemeID=ml-dsa-87 — high-value roots require Dravel-M-65 or Dravel-M-87 (NIST PQ "
      "Cat 3+)",
      ErrProfileFieldInvalid},
-    {"11", [](ChainSecurityProfile& p) { p.ProofPolicyID = ProofPolicyNone; }, kUnset,
-     "ProofPolicyID is None — locked profile must pin a policy", ErrProfileFieldUnset},
-    {"12", [](ChainSecurityProfile& p) { p.ProofPolicyID = ProofPolicyHaloECForbid; }, kInvalid,
+    {"unset ProofPolicyID", [](ChainSecurityProfile& p) { p.ProofPolicyID = ProofPolicyNone; },
+     kUnset, "ProofPolicyID is None — locked profile must pin a policy", ErrProfileFieldUnset},
+    {"forbidden proof policy",
+     [](ChainSecurityProfile& p) { p.ProofPolicyID = ProofPolicyHaloECForbid; }, kInvalid,
      "ProofPolicyID=halo-ec-classical-forbidden-in-pq carries forbidden marker",
      ErrProfileFieldInvalid},
-    {"13", [](ChainSecurityProfile& p) { p.ProofPolicyID = ProofPolicyID{0x12}; }, kInvalid,
+    {"proof policy not post-quantum",
+     [](ChainSecurityProfile& p) { p.ProofPolicyID = ProofPolicyID{0x12}; }, kInvalid,
      "ProofPolicyID=proof-policy(0x12) is not post-quantum", ErrProfileFieldInvalid},
-    {"14", [](ChainSecurityProfile& p) { p.AllowedProofBackends.clear(); }, kUnset,
+    {"no proof back-ends", [](ChainSecurityProfile& p) { p.AllowedProofBackends.clear(); }, kUnset,
      "AllowedProofBackends is empty", ErrProfileFieldUnset},
-    {"15a on the second element",
+    {"ProofBackendNone as the second back-end",
      [](ChainSecurityProfile& p) {
        p.AllowedProofBackends = {ProofBackendRISC0SuccinctSTARK, ProofBackendNone,
                                  ProofBackendKZGWrapForbid};
      },
      kInvalid, "AllowedProofBackends contains ProofBackendNone", ErrProfileFieldInvalid},
-    {"15b on the first element",
+    {"forbidden back-end first, ahead of ProofBackendNone",
      [](ChainSecurityProfile& p) {
        p.AllowedProofBackends = {ProofBackendKZGWrapForbid, ProofBackendNone};
      },
      kInvalid, "AllowedProofBackends contains forbidden kzg-wrap-classical-forbidden-in-pq",
      ErrProfileFieldInvalid},
-    {"15c",
+    {"development back-end",
      [](ChainSecurityProfile& p) { p.AllowedProofBackends = {ProofBackendRISC0RawSTARKDev}; },
      kInvalid, "AllowedProofBackends contains non-production risc0-raw-stark-dev",
      ErrProfileFieldInvalid},
-    {"15c unnamed, after a good element",
+    {"unnamed back-end after a production one",
      [](ChainSecurityProfile& p) {
        p.AllowedProofBackends = {ProofBackendStwoCircleSTARK, ProofBackendID{37}};
      },
      kInvalid, "AllowedProofBackends contains non-production proof-backend(0x25)",
      ErrProfileFieldInvalid},
-    {"15c before 16",
+    {"back-ends are checked before formats",
      [](ChainSecurityProfile& p) {
        p.AllowedProofBackends = {ProofBackendSP1CoreSTARKDev};
        p.AllowedProofFormats.clear();
      },
      kInvalid, "AllowedProofBackends contains non-production sp1-core-stark-dev",
      ErrProfileFieldInvalid},
-    {"16", [](ChainSecurityProfile& p) { p.AllowedProofFormats.clear(); }, kUnset,
+    {"no proof formats", [](ChainSecurityProfile& p) { p.AllowedProofFormats.clear(); }, kUnset,
      "AllowedProofFormats is empty", ErrProfileFieldUnset},
-    {"17a",
+    {"ProofFormatNone as the second format",
      [](ChainSecurityProfile& p) {
        p.AllowedProofFormats = {ProofFormatSTARKFRIBinaryV1, ProofFormatNone,
                                 ProofFormatKZGWrappedForbid};
      },
      kInvalid, "AllowedProofFormats contains ProofFormatNone", ErrProfileFieldInvalid},
-    {"17b",
+    {"forbidden format first, ahead of ProofFormatNone",
      [](ChainSecurityProfile& p) {
        p.AllowedProofFormats = {ProofFormatGroth16WrappedForbid, ProofFormatNone};
      },
      kInvalid, "AllowedProofFormats contains forbidden groth16-wrapped-classical-forbidden-in-pq",
      ErrProfileFieldInvalid},
-    {"18", [](ChainSecurityProfile& p) { p.MinSoundnessBits = 127; }, kInvalid,
-     "MinSoundnessBits=127 < 128", ErrProfileFieldInvalid},
-    {"19", [](ChainSecurityProfile& p) { p.MinHashOutputBits = 255; }, kInvalid,
-     "MinHashOutputBits=255 < 256", ErrProfileFieldInvalid},
-    {"20, ForbidECDSAWallets does not count",
+    {"soundness below 128 bits", [](ChainSecurityProfile& p) { p.MinSoundnessBits = 127; },
+     kInvalid, "MinSoundnessBits=127 < 128", ErrProfileFieldInvalid},
+    {"hash output below 256 bits", [](ChainSecurityProfile& p) { p.MinHashOutputBits = 255; },
+     kInvalid, "MinHashOutputBits=255 < 256", ErrProfileFieldInvalid},
+    {"no proof refusal flag; ForbidECDSAWallets does not count",
      [](ChainSecurityProfile& p) {
        p.ForbidPairings = p.ForbidKZG = p.ForbidTrustedSetup = p.ForbidClassicalSNARKs =
            p.ForbidDevProofs = p.ForbidFallbacks = false;
@@ -130,31 +139,37 @@ const RuleCase kRuleCases[] = {
      },
      kInvalid, "no Forbid* flag set; locked profile must enumerate refusals explicitly",
      ErrProfileFieldInvalid},
-    {"21", [](ChainSecurityProfile& p) { p.WalletSchemeID = WalletSchemeInvalid; }, kUnset,
+    {"unset WalletSchemeID",
+     [](ChainSecurityProfile& p) { p.WalletSchemeID = WalletSchemeInvalid; }, kUnset,
      "WalletSchemeID is Invalid", ErrProfileFieldUnset},
-    {"22", [](ChainSecurityProfile& p) { p.WalletSchemeID = WalletSchemeID{65}; }, kUnknown,
+    {"unknown WalletSchemeID",
+     [](ChainSecurityProfile& p) { p.WalletSchemeID = WalletSchemeID{65}; }, kUnknown,
      "WalletSchemeID=0x41 is unknown", ErrProfileFieldUnknown},
-    {"23", [](ChainSecurityProfile& p) { p.TxSchemeID = TxSchemeInvalid; }, kUnset,
+    {"unset TxSchemeID", [](ChainSecurityProfile& p) { p.TxSchemeID = TxSchemeInvalid; }, kUnset,
      "TxSchemeID is Invalid", ErrProfileFieldUnset},
-    {"24", [](ChainSecurityProfile& p) { p.TxSchemeID = TxSchemeID{145}; }, kUnknown,
-     "TxSchemeID=0x91 is unknown", ErrProfileFieldUnknown},
-    {"25", [](ChainSecurityProfile& p) { p.ContractAuthID = ContractAuthInvalid; }, kUnset,
+    {"unknown TxSchemeID", [](ChainSecurityProfile& p) { p.TxSchemeID = TxSchemeID{145}; },
+     kUnknown, "TxSchemeID=0x91 is unknown", ErrProfileFieldUnknown},
+    {"unset ContractAuthID",
+     [](ChainSecurityProfile& p) { p.ContractAuthID = ContractAuthInvalid; }, kUnset,
      "ContractAuthID is Invalid", ErrProfileFieldUnset},
-    {"26", [](ChainSecurityProfile& p) { p.ContractAuthID = ContractAuthID{65}; }, kUnknown,
+    {"unknown ContractAuthID",
+     [](ChainSecurityProfile& p) { p.ContractAuthID = ContractAuthID{65}; }, kUnknown,
      "ContractAuthID=0x41 is unknown", ErrProfileFieldUnknown},
-    {"27", [](ChainSecurityProfile& p) { p.KeyExchangeID = KeyExchangeInvalid; }, kUnset,
-     "KeyExchangeID is Invalid", ErrProfileFieldUnset},
-    {"28", [](ChainSecurityProfile& p) { p.KeyExchangeID = KeyExchangeID{3}; }, kUnknown,
-     "KeyExchangeID=0x03 is unknown", ErrProfileFieldUnknown},
-    {"29", [](ChainSecurityProfile& p) { p.HighValueKEM = KeyExchangeInvalid; }, kUnset,
-     "HighValueKEM is Invalid", ErrProfileFieldUnset},
-    {"30", [](ChainSecurityProfile& p) { p.HighValueKEM = KeyExchangeID{0xff}; }, kUnknown,
-     "HighValueKEM=0xff is unknown", ErrProfileFieldUnknown},
-    {"31", [](ChainSecurityProfile& p) { p.RecoverySchemeID = RecoverySchemeInvalid; }, kUnset,
+    {"unset KeyExchangeID", [](ChainSecurityProfile& p) { p.KeyExchangeID = KeyExchangeInvalid; },
+     kUnset, "KeyExchangeID is Invalid", ErrProfileFieldUnset},
+    {"unknown KeyExchangeID", [](ChainSecurityProfile& p) { p.KeyExchangeID = KeyExchangeID{3}; },
+     kUnknown, "KeyExchangeID=0x03 is unknown", ErrProfileFieldUnknown},
+    {"unset HighValueKEM", [](ChainSecurityProfile& p) { p.HighValueKEM = KeyExchangeInvalid; },
+     kUnset, "HighValueKEM is Invalid", ErrProfileFieldUnset},
+    {"unknown HighValueKEM", [](ChainSecurityProfile& p) { p.HighValueKEM = KeyExchangeID{0xff}; },
+     kUnknown, "HighValueKEM=0xff is unknown", ErrProfileFieldUnknown},
+    {"unset RecoverySchemeID",
+     [](ChainSecurityProfile& p) { p.RecoverySchemeID = RecoverySchemeInvalid; }, kUnset,
      "RecoverySchemeID is Invalid", ErrProfileFieldUnset},
-    {"32", [](ChainSecurityProfile& p) { p.RecoverySchemeID = RecoverySchemeID{4}; }, kUnknown,
+    {"unknown RecoverySchemeID",
+     [](ChainSecurityProfile& p) { p.RecoverySchemeID = RecoverySchemeID{4}; }, kUnknown,
      "RecoverySchemeID=0x04 is unknown", ErrProfileFieldUnknown},
-    {"33",
+    {"no recovery scheme with dravel-m-65 high-value roots",
      [](ChainSecurityProfile& p) {
        p.RecoverySchemeID = RecoverySchemeNone;
        p.HighValueSchemeID = SigSchemeDravel65;
@@ -162,7 +177,7 @@ const RuleCase kRuleCases[] = {
      kInvalid,
      "RecoverySchemeNone requires HighValueSchemeID ∈ {Dravel-M-87, ML-DSA-87}; got dravel-m-65",
      ErrProfileFieldInvalid},
-    {"2 before every later rule",
+    {"ProfileID is checked before every other field",
      [](ChainSecurityProfile& p) {
        p = ChainSecurityProfile{};
        p.RecoverySchemeID = RecoverySchemeNone;
@@ -170,12 +185,12 @@ const RuleCase kRuleCases[] = {
      kUnset, "ProfileID is zero", ErrProfileFieldUnset},
 };
 
-TEST(ValidateStructuralTest, EachRuleReportsItsMessageAndSentinel) {
-  ASSERT_TRUE(validateStructural(&detail::builtinRecords().strictPQProfile));
+TEST(ValidateStructuralTest, EachRefusalReportsItsMessageAndSentinel) {
+  ASSERT_TRUE(validateStructural(&Builtins().strictPQProfile));
   const errors::Sentinel* all[] = {&ErrProfileNil, &ErrProfileFieldUnset, &ErrProfileFieldInvalid,
                                    &ErrProfileFieldUnknown};
-  for (const RuleCase& c : kRuleCases) {
-    SCOPED_TRACE(c.rule);
+  for (const Refusal& c : kRefusals) {
+    SCOPED_TRACE(c.name);
     ChainSecurityProfile p = strict();
     c.mutate(p);
     const ChainSecurityProfile before = p;
@@ -243,10 +258,10 @@ TEST(ValidateStructuralTest, BoundaryAndClassicalValuesPass) {
 }
 
 // The message of STRICT, element by element.
-TEST(ComputeHashTest, StrictMessageMatchesTheWorkedExample) {
+TEST(ComputeHashTest, StrictMessageElementByElement) {
   const std::string_view tag = "Qor/ChainSecurityProfile/v1";
   const std::string rows[] = {
-      "01d8" + hex::Encode(ByteView(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size())),
+      "01d8" + hex::Encode(FromText(tag)),
       "012000000001",      // ProfileID 1
       "0130535452494354",  // "STRICT"
       "010801",            // HashSuiteID 1
@@ -280,7 +295,8 @@ TEST(ComputeHashTest, StrictMessageMatchesTheWorkedExample) {
   };
   std::string expected;
   for (const std::string& row : rows) expected += row;
-  EXPECT_EQ(hex::Encode(sp800185::tupleHashMessage(profileHashTuple(strict()), kProfileHashSize)), expected);
+  EXPECT_EQ(hex::Encode(sp800185::tupleHashMessage(profileHashTuple(strict()), kProfileHashSize)),
+            expected);
 }
 
 TEST(ComputeHashTest, ListOrderDoesNotCountButRepeatsDo) {
@@ -347,7 +363,7 @@ TEST(ComputeHashTest, EveryFieldChangesTheDigest) {
       [](ChainSecurityProfile& p) { p.ForbidClassicalKEM = false; },
       [](ChainSecurityProfile& p) { p.RequireTypedTxAuth = false; },
   };
-  std::set<ProfileDigest> seen = {ComputeHash(&detail::builtinRecords().strictPQProfile).value()};
+  std::set<ProfileDigest> seen = {ComputeHash(&Builtins().strictPQProfile).value()};
   for (std::size_t i = 0; i < std::size(mutations); ++i) {
     ChainSecurityProfile p = strict();
     mutations[i](p);

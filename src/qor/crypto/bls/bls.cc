@@ -178,7 +178,10 @@ errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes) {
       break;
     case BLST_POINT_NOT_ON_CURVE:
       return std::unexpected(errors::Error(ErrPublicKeyNotOnCurve));
-    default:
+    case BLST_POINT_NOT_IN_GROUP:
+      // x = 0: the curve points (0, 2) and (0, -2), which lie outside the order-r subgroup.
+      return std::unexpected(errors::Error(ErrPublicKeyNotInGroup));
+    default:  // BLST_BAD_ENCODING: flags, or x not below p
       return std::unexpected(errors::Error(ErrPublicKeyEncoding));
   }
   if (blst_p1_affine_is_inf(&point)) return std::unexpected(errors::Error(ErrPublicKeyInfinity));

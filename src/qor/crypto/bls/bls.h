@@ -94,7 +94,7 @@ class SecretKey {
 
   // The signature of `msg` (any length, empty included); an absent key fails with the plain
   // error "nil secret key".
-  errors::Result<Signature> Sign(ByteView msg) const;
+  [[nodiscard]] errors::Result<Signature> Sign(ByteView msg) const;
 
  private:
   friend class Access;
@@ -105,11 +105,11 @@ class SecretKey {
 // KeyGen of the IETF BLS signature draft (v4 and later) over `seed` with an empty key_info,
 // SHA-256 throughout. Deterministic. A seed shorter than 32 bytes fails with the plain error
 // "seed must be at least 32 bytes"; longer seeds are used whole.
-errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed);
+[[nodiscard]] errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed);
 
 // The key whose big-endian encoding is `skBytes`, decoded in the secret scope. Anything but 32
 // bytes holding a value in 1 .. r-1 fails with ErrFailedSecretKeyDeserialize.
-errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes);
+[[nodiscard]] errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes);
 
 // 32 bytes, big-endian, leading zeros kept.
 Bytes SecretKeyToBytes(const SecretKey& sk);
@@ -130,8 +130,9 @@ Bytes PublicKeyToCompressedBytes(const PublicKey& pk);
 // A public key from its 48-byte compressed form, refused unless it is a G1 point usable for
 // verification: a length other than 48 (ErrPublicKeyLength), bad flags or an x not below p
 // (ErrPublicKeyEncoding), an x with no point on the curve (ErrPublicKeyNotOnCurve), the point at
-// infinity (ErrPublicKeyInfinity), a point outside the order-r subgroup (ErrPublicKeyNotInGroup).
-errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes);
+// infinity (ErrPublicKeyInfinity), a point outside the order-r subgroup, x = 0 among them
+// (ErrPublicKeyNotInGroup).
+[[nodiscard]] errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes);
 
 // 96 bytes, the compressed point.
 Bytes SignatureToBytes(const Signature& sig);
@@ -139,7 +140,7 @@ Bytes SignatureToBytes(const Signature& sig);
 // A signature from its compressed form. Checks in order: 96 bytes, then decompression (flags,
 // x below p, x on the curve), both failing with ErrFailedSignatureDecompress; then the order-r
 // subgroup, failing with ErrInvalidSignature. The point at infinity (0xc0, then zeros) decodes.
-errors::Result<Signature> SignatureFromBytes(ByteView sigBytes);
+[[nodiscard]] errors::Result<Signature> SignatureFromBytes(ByteView sigBytes);
 
 // True exactly when `sig` is a signature of `msg` under `pk`: false for any absent handle, an
 // infinity public key, a signature outside the subgroup or the point at infinity.

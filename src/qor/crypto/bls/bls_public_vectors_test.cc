@@ -4,21 +4,21 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "qor/crypto/bls/bls.h"
 #include "qor/hex/hex.h"
 #include "pellar/json_reader.h"
+#include "testing/files.h"
 
 namespace qor::bls {
 namespace {
 
 using pellar::Json;
+using qor::testing::ReadFile;
 
 TEST(BlsWycheproofTest, BasicSchemeVerify) {
   const std::filesystem::path path = std::filesystem::path(PELLAR_SHARED_DIR) /
@@ -27,10 +27,7 @@ TEST(BlsWycheproofTest, BasicSchemeVerify) {
     GTEST_SKIP() << "Wycheproof vectors not found at " << path.string()
                  << " (the shared folder is absent)";
   }
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << file.rdbuf();
-  const std::string text = buffer.str();
+  const std::string text = ReadFile(path);
   const auto parsed = pellar::ReadJson(text);
   ASSERT_TRUE(parsed.has_value()) << path.string() << ": " << parsed.error().Text();
   const Json& suite = *parsed;

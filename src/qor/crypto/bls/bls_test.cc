@@ -8,9 +8,12 @@
 #include <string>
 
 #include "qor/hex/hex.h"
+#include "testing/bytes.h"
 
 namespace qor::bls {
 namespace {
+
+using qor::testing::FromText;
 
 // The order r of the prime-order subgroups, and the base-field modulus p, big-endian.
 constexpr std::string_view kR = "73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff00000001";
@@ -19,8 +22,6 @@ constexpr std::string_view kP =
     "ab";
 
 Bytes Hex(std::string_view text) { return *hex::Decode(text); }
-
-Bytes FromText(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 // `hex` as a big-endian number plus `delta` (which may be negative), in `hex`'s width.
 Bytes Offset(std::string_view hex, int delta) {
@@ -277,6 +278,15 @@ TEST(BlsTest, PublicKeyFromCompressedBytes) {
        ErrPublicKeyNotOnCurve},
       {"outside the subgroup",
        FirstEncodingFailingWith(48, PublicKeyFromCompressedBytes, ErrPublicKeyNotInGroup),
+       ErrPublicKeyNotInGroup},
+      // x = 0 is on the curve, (0, 2) and (0, -2), and outside the subgroup.
+      {"x zero", Compressed(48, 0), ErrPublicKeyNotInGroup},
+      {"x zero with sign flag",
+       [] {
+         Bytes b = Compressed(48, 0);
+         b[0] = 0xa0;
+         return b;
+       }(),
        ErrPublicKeyNotInGroup},
   };
   for (const Case& c : cases) {

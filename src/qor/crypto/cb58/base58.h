@@ -23,6 +23,6 @@ namespace qor::cb58 {
 
 std::string Base58Encode(ByteView bytes);
 
-errors::Result<Bytes> Base58Decode(std::string_view str);
+[[nodiscard]] errors::Result<Bytes> Base58Decode(std::string_view str);
 
 }  // namespace qor::cb58

@@ -23,11 +23,11 @@ inline constexpr std::size_t checksumLen = 4;
 inline constexpr std::size_t maxPayloadLen = 2147483647 - checksumLen;
 
 // The cb58 text of `bytes`; a payload longer than maxPayloadLen fails with errEncodingOverFlow.
-errors::Result<std::string> Encode(ByteView bytes);
+[[nodiscard]] errors::Result<std::string> Encode(ByteView bytes);
 
 // The payload of a cb58 text. A text that is not Base58 fails with
 // "base58 decoding error: <reason>", which wraps ErrBase58Decoding and the decoder's error;
 // fewer than 4 decoded bytes fail with ErrMissingChecksum, a wrong checksum with ErrBadChecksum.
-errors::Result<Bytes> Decode(std::string_view str);
+[[nodiscard]] errors::Result<Bytes> Decode(std::string_view str);
 
 }  // namespace qor::cb58

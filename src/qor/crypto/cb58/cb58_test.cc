@@ -7,11 +7,12 @@
 
 #include "qor/crypto/cb58/base58.h"
 #include "qor/hex/hex.h"
+#include "testing/bytes.h"
 
 namespace qor::cb58 {
 namespace {
 
-Bytes FromText(std::string_view s) { return Bytes(s.begin(), s.end()); }
+using qor::testing::FromText;
 
 TEST(Base58Test, KnownEncodings) {
   struct Case {

@@ -1,5 +1,11 @@
 // SHA-256 (from OpenSSL's libcrypto) and the two small helpers the identifier text forms rest on:
 // a short checksum cut from the end of the digest, and the 20-byte length check.
+//
+// The digest has no error result: SHA-256 of any input cannot fail, and the node-ID checksums
+// built on it are infallible. The one way it can fail is a libcrypto without SHA-256 (no default
+// provider, or out of memory), a broken installation rather than a bad input; then
+// ComputeHash256Array and Checksum stop the process with "hash: SHA-256 is unavailable in
+// libcrypto".
 #pragma once
 
 #include <array>
@@ -27,6 +33,6 @@ Bytes Checksum(ByteView bytes, std::size_t length);
 
 // `bytes` as a 20-byte value. Any other length fails with
 // "invalid hash length: expected 20 bytes but got N", which wraps ErrInvalidHashLen.
-errors::Result<Hash160> ToHash160(ByteView bytes);
+[[nodiscard]] errors::Result<Hash160> ToHash160(ByteView bytes);
 
 }  // namespace qor::hash

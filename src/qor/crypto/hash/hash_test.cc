@@ -5,22 +5,21 @@
 #include <string_view>
 
 #include "qor/hex/hex.h"
+#include "testing/bytes.h"
 
 namespace qor::hash {
 namespace {
 
-ByteView View(std::string_view s) {
-  return ByteView(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-}
+using qor::testing::FromText;
 
 TEST(HashTest, DigestAndChecksumAreTheTailOfSha256) {
-  EXPECT_EQ(hex::Encode(ComputeHash256Array(View("abc"))),
+  EXPECT_EQ(hex::Encode(ComputeHash256Array(FromText("abc"))),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(hex::Encode(ComputeHash256Array({})),
             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(hex::Encode(Checksum(View("abc"), 4)), "f20015ad");
-  EXPECT_EQ(hex::Encode(Checksum(View("abc"), 0)), "");
-  EXPECT_EQ(Checksum(View("abc"), 33).size(), 32u);
+  EXPECT_EQ(hex::Encode(Checksum(FromText("abc"), 4)), "f20015ad");
+  EXPECT_EQ(hex::Encode(Checksum(FromText("abc"), 0)), "");
+  EXPECT_EQ(Checksum(FromText("abc"), 33).size(), 32u);
 }
 
 TEST(HashTest, ToHash160TakesExactlyTwentyBytes) {

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <iterator>
 #include <memory>
 
 #include "qor/errors/fatal.h"
@@ -38,10 +39,11 @@ std::uint8_t byteLength(std::uint64_t x) {
   return n;
 }
 
+// The last n of x's 8 big-endian bytes.
 void appendBigEndian(Bytes& out, std::uint64_t x, std::uint8_t n) {
-  for (int shift = 8 * (n - 1); shift >= 0; shift -= 8) {
-    out.push_back(static_cast<std::uint8_t>(x >> shift));
-  }
+  std::uint8_t be[8];
+  PutBigEndian(be, x);
+  out.insert(out.end(), std::end(be) - n, std::end(be));
 }
 
 void appendLeftEncode(Bytes& out, std::uint64_t x) {

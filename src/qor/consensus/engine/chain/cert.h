@@ -133,8 +133,8 @@ inline constexpr errors::Sentinel ErrQCUnknownTier{
 // threshold Verify checks is the one the certificate declares about itself: a certificate that
 // declares threshold 1 and carries one valid vote passes. A node must judge a certificate against
 // its own quorum and tier with VerifyForPolicy, and must not trust the unsigned IDs.
-errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
-                      std::uint64_t epochHeight);
+[[nodiscard]] errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
+                                    std::uint64_t epochHeight);
 
 inline constexpr errors::Sentinel ErrQCPolicyThresholdZero{
     "chain: required quorum threshold is zero"};
@@ -150,8 +150,9 @@ inline constexpr errors::Sentinel ErrQCTierNotAccepted{
 // other than Vesk or Orrin refuses every certificate), and fewer verified distinct accept votes
 // than `requiredThreshold` with ErrQCBelowRequiredThreshold "%w: have %d need %d", whatever
 // threshold the certificate declares.
-errors::Status VerifyForPolicy(const QuorumCert* qc, const VoteVerifier* verifier,
-                               std::uint64_t epochHeight, std::uint32_t requiredThreshold,
-                               Finality acceptedTier);
+[[nodiscard]] errors::Status VerifyForPolicy(const QuorumCert* qc, const VoteVerifier* verifier,
+                                             std::uint64_t epochHeight,
+                                             std::uint32_t requiredThreshold,
+                                             Finality acceptedTier);
 
 }  // namespace qor::chain

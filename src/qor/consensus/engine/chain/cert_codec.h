@@ -38,7 +38,7 @@ inline constexpr errors::Sentinel ErrQCTooLarge{"chain: quorum cert too large to
 // The encoding of `qc`, 280 + sum(25 + signature length) bytes. ErrQCNil when `qc` is absent;
 // ErrQCTooLarge, never a truncated length, for 2^32 votes or more or a signature of 2^32 bytes
 // or more.
-errors::Result<Bytes> MarshalBinary(const QuorumCert* qc);
+[[nodiscard]] errors::Result<Bytes> MarshalBinary(const QuorumCert* qc);
 
 // The refusals of UnmarshalBinary, one for each way the layout can break.
 inline constexpr errors::Sentinel ErrQCHeaderTruncated{
@@ -72,7 +72,8 @@ inline constexpr errors::Sentinel ErrQCSignatureLength{
 // The two 32-bit length fields, refused with ErrQCTooLarge when the value does not fit.
 // MarshalBinary writes what they return; they are declared here so that tests can reach the
 // refusal without building a certificate of 4 GiB.
-errors::Result<std::uint32_t> qcVoteCountField(std::size_t count);
-errors::Result<std::uint32_t> qcSignatureLengthField(std::size_t vote, std::size_t length);
+[[nodiscard]] errors::Result<std::uint32_t> qcVoteCountField(std::size_t count);
+[[nodiscard]] errors::Result<std::uint32_t> qcSignatureLengthField(std::size_t vote,
+                                                                   std::size_t length);
 
 }  // namespace qor::chain

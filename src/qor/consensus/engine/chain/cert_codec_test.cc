@@ -9,22 +9,15 @@
 #include <string_view>
 
 #include "qor/hex/hex.h"
+#include "testing/bytes.h"
+#include "testing/ids.h"
 
 namespace qor::chain {
 namespace {
 
-ids::ID Filled(std::uint8_t b) {
-  ids::ID id;
-  id.bytes.fill(b);
-  return id;
-}
-
-ids::NodeID Node(std::uint8_t first, std::uint8_t last = 0) {
-  ids::NodeID n;
-  n.bytes.front() = first;
-  n.bytes.back() = last;
-  return n;
-}
+using qor::testing::Filled;
+using qor::testing::Node;
+using qor::testing::Repeat;
 
 // Every field distinct, so that a field written at the wrong offset shows.
 QuorumCert DistinctCert() {
@@ -48,12 +41,6 @@ QuorumCert DistinctCert() {
 
 std::string HexOf(const errors::Result<Bytes>& wire) {
   return wire ? hex::Encode(*wire) : "error: " + std::string(wire.error().Text());
-}
-
-std::string Repeat(std::string_view hexByte, std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += hexByte;
-  return s;
 }
 
 TEST(MarshalBinaryTest, HeaderLayoutWithNoVotes) {

@@ -7,15 +7,12 @@
 
 #include "qor/consensus/engine/chain/finality.h"
 #include "qor/hex/hex.h"
+#include "testing/ids.h"
 
 namespace qor::chain {
 namespace {
 
-ids::ID Filled(std::uint8_t b) {
-  ids::ID id;
-  id.bytes.fill(b);
-  return id;
-}
+using qor::testing::Filled;
 
 std::string Slot(const Bytes& msg, std::size_t offset, std::size_t len) {
   return hex::Encode(ByteView(msg).subspan(offset, len));

@@ -10,18 +10,14 @@
 
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
+#include "testing/ids.h"
 
 namespace qor::chain {
 namespace {
 
-constexpr std::uint64_t kEpoch = 0x0102030405060708;
+using qor::testing::Node;
 
-ids::NodeID Node(std::uint8_t first, std::uint8_t last = 0) {
-  ids::NodeID n;
-  n.bytes.front() = first;
-  n.bytes.back() = last;
-  return n;
-}
+constexpr std::uint64_t kEpoch = 0x0102030405060708;
 
 ids::NodeID Far() {
   ids::NodeID n;

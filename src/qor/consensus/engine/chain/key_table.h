@@ -30,12 +30,12 @@ class KeyTable final : public BatchVoteVerifier {
   // From 48-byte compressed public keys. Refuses a key that PublicKeyFromCompressedBytes refuses,
   // as "chain: public key of node %s: %w" wrapping its refusal, and a node listed twice with
   // ErrKeyTableDuplicateNode "%w: node %s".
-  static errors::Result<KeyTable> FromCompressed(
+  [[nodiscard]] static errors::Result<KeyTable> FromCompressed(
       std::span<const std::pair<ids::NodeID, Bytes>> keys);
 
   // From keys already held as handles. Refuses an absent key with ErrKeyTableAbsentKey
   // "%w: node %s" and a node listed twice with ErrKeyTableDuplicateNode "%w: node %s".
-  static errors::Result<KeyTable> FromKeys(
+  [[nodiscard]] static errors::Result<KeyTable> FromKeys(
       std::vector<std::pair<ids::NodeID, bls::PublicKey>> keys);
 
   // True when `voter` is in the table and `sig` decodes (SignatureFromBytes) to a signature of

@@ -3,6 +3,7 @@
 
 #include "qor/crypto/sp800185/sp800185.h"
 #include "qor/consensus/config/profiles.h"
+#include "qor/consensus/config/security_profile_internal.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 #
 #   qor_library(NAME chain
 #     HDRS consensus/engine/chain/cert.h ...        public headers, installed under include/qor/
-#     SRCS consensus/engine/chain/cert.cc ...       sources, and *_internal.h headers (not installed)
+#     SRCS consensus/engine/chain/cert.cc ...       sources, and *_internal.h headers (not installed;
+#                                                   no installed header may include one)
 #     TESTS consensus/engine/chain/cert_test.cc ... GoogleTest sources, built into pellar_tests
 #     DEPS errors ids                               qor modules below this one (public)
 #     PRIVATE_DEPS OpenSSL::Crypto)                 anything else, never seen by a consumer
@@ -46,6 +47,9 @@ function(qor_library)
       if(NOT owner)
         message(FATAL_ERROR "src/qor/${f} includes ${included}, which no module below "
                             "${Q_NAME} declares")
+      endif()
+      if(included MATCHES "_internal\\.h$" AND f IN_LIST Q_HDRS)
+        message(FATAL_ERROR "installed header src/qor/${f} includes the internal ${included}")
       endif()
       if(NOT owner IN_LIST reach)
         message(FATAL_ERROR "src/qor/${f} includes ${included} of module ${owner}, "

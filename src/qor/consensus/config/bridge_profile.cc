@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "qor/errors/fatal.h"
+#include "qor/consensus/config/bridge_profile_internal.h"
 
 namespace qor::config {
 namespace {

@@ -54,8 +54,4 @@ struct BridgeProfile {
 // then the failure's text) on failure.
 void MustValidate(const BridgeProfile& p);
 
-// Internal: true when every input is strict post-quantum: both finality schemes raw ML-DSA or
-// dravel-M, a post-quantum proof policy, post-quantum admin and pause schemes, and no Allows* flag.
-bool computeImpliedPQ(const BridgeProfile& p);
-
 }  // namespace qor::config

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qor/consensus/config/profiles.h"
+#include "qor/consensus/config/bridge_profile_internal.h"
 
 namespace qor::config {
 namespace {

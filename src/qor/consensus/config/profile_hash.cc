@@ -1,4 +1,4 @@
-#include "qor/consensus/config/profile_hash.h"
+#include "qor/consensus/config/profile_hash_internal.h"
 
 namespace qor::config {
 

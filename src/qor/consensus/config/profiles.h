@@ -38,8 +38,4 @@ const BuiltinRecords& Builtins();
 // Runs the start-up checks over the built-in records unless they have run already.
 void RunStartupChecks();
 
-// The start-up checks over `records`: both bridges validated, then the four profiles hashed into
-// their ProfileHash, in the order of the fields. Stops the process on the first failure.
-void runStartupChecks(BuiltinRecords& records);
-
 }  // namespace qor::config

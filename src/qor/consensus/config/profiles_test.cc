@@ -7,6 +7,8 @@
 #include <string>
 
 #include "qor/hex/hex.h"
+#include "qor/consensus/config/bridge_profile_internal.h"
+#include "qor/consensus/config/profiles_internal.h"
 
 namespace qor::config {
 namespace {

@@ -4,9 +4,10 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "qor/consensus/config/profile_hash.h"
+#include "qor/consensus/config/profile_hash_internal.h"
 #include "qor/crypto/sp800185/sp800185.h"
 #include "qor/errors/fatal.h"
+#include "qor/consensus/config/security_profile_internal.h"
 
 namespace qor::config {
 namespace {

@@ -74,13 +74,6 @@ struct ChainSecurityProfile {
   friend bool operator==(const ChainSecurityProfile&, const ChainSecurityProfile&) = default;
 };
 
-// Internal to the profile subsystem. Ok for a structurally sound profile, else the first failing
-// check; `p` may be null.
-[[nodiscard]] errors::Status validateStructural(const ChainSecurityProfile* p);
-
-// Internal: the 30 tuple elements the digest is taken over; `p` need not be valid.
-std::vector<Bytes> profileHashTuple(const ChainSecurityProfile& p);
-
 // The 48-byte canonical digest of a structurally sound profile; otherwise the validation failure
 // wrapped as "ChainSecurityProfile.ComputeHash: %w". `p` may be null. Reads no ProfileHash.
 [[nodiscard]] errors::Result<ProfileDigest> ComputeHash(const ChainSecurityProfile* p);

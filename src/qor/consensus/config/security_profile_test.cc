@@ -7,10 +7,11 @@
 #include <set>
 #include <string>
 
-#include "qor/consensus/config/profile_hash.h"
+#include "qor/consensus/config/profile_hash_internal.h"
 #include "qor/consensus/config/profiles.h"
 #include "qor/crypto/sp800185/sp800185.h"
 #include "qor/hex/hex.h"
+#include "qor/consensus/config/security_profile_internal.h"
 #include "testing/bytes.h"
 
 namespace qor::config {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "qor/common/byte_reader.h"
+#include "qor/consensus/engine/chain/cert_codec_internal.h"
 
 namespace qor::chain {
 

@@ -69,11 +69,4 @@ inline constexpr errors::Sentinel ErrQCSignatureLength{
 // the remaining bytes can hold (25 bytes a vote at least).
 [[nodiscard]] errors::Result<QuorumCert> UnmarshalBinary(ByteView wire);
 
-// The two 32-bit length fields, refused with ErrQCTooLarge when the value does not fit.
-// MarshalBinary writes what they return; they are declared here so that tests can reach the
-// refusal without building a certificate of 4 GiB.
-[[nodiscard]] errors::Result<std::uint32_t> qcVoteCountField(std::size_t count);
-[[nodiscard]] errors::Result<std::uint32_t> qcSignatureLengthField(std::size_t vote,
-                                                                   std::size_t length);
-
 }  // namespace qor::chain

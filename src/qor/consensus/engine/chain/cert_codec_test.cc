@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "qor/hex/hex.h"
+#include "qor/consensus/engine/chain/cert_codec_internal.h"
 #include "testing/bytes.h"
 #include "testing/ids.h"
 

@@ -1,4 +1,5 @@
-// The helpers that turn profile fields into the tuple elements of the profile hash.
+// Internals of the profile hash, not installed: the helpers that turn profile fields into its
+// tuple elements.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,12 @@
+// Internals of the built-in records, not installed.
+#pragma once
+
+#include "qor/consensus/config/profiles.h"
+
+namespace qor::config {
+
+// The start-up checks over `records`: both bridges validated, then the four profiles hashed into
+// their ProfileHash, in the order of the fields. Stops the process on the first failure.
+void runStartupChecks(BuiltinRecords& records);
+
+}  // namespace qor::config

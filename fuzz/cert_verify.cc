@@ -29,9 +29,9 @@ const pellar::registry& Committee() {
 }
 
 qor::ids::ID& PositionID(chain::VotePosition& p, int which) {
-  qor::ids::ID* ids[] = {&p.ChainID,           &p.BlockID,     &p.ParentID,
-                         &p.CanonicalID,       &p.ParentCanonicalID,
-                         &p.ExecutionStateRoot, &p.PayloadRoot, &p.ValidatorSetRoot};
+  qor::ids::ID* ids[] = {&p.ChainID,     &p.BlockID,           &p.ParentID,
+                         &p.CanonicalID, &p.ParentCanonicalID, &p.ExecutionStateRoot,
+                         &p.PayloadRoot, &p.ValidatorSetRoot};
   return *ids[which];
 }
 
@@ -41,11 +41,18 @@ void Mutate(FuzzedDataProvider& in, chain::QuorumCert& c) {
     return &c.Votes[in.ConsumeIntegralInRange<std::size_t>(0, c.Votes.size() - 1)];
   };
   switch (in.ConsumeIntegralInRange(0, 12)) {
-    case 0: c.Version = in.ConsumeIntegral<std::uint16_t>(); break;
-    case 1: c.Type = chain::QCType{in.ConsumeIntegral<std::uint8_t>()}; break;
-    case 2: c.Tier = chain::Finality{in.ConsumeIntegral<std::uint8_t>()}; break;
-    case 3: c.Threshold = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint32_t>(0, 6)
-                                           : in.ConsumeIntegral<std::uint32_t>();
+    case 0:
+      c.Version = in.ConsumeIntegral<std::uint16_t>();
+      break;
+    case 1:
+      c.Type = chain::QCType{in.ConsumeIntegral<std::uint8_t>()};
+      break;
+    case 2:
+      c.Tier = chain::Finality{in.ConsumeIntegral<std::uint8_t>()};
+      break;
+    case 3:
+      c.Threshold = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint32_t>(0, 6)
+                                     : in.ConsumeIntegral<std::uint32_t>();
       break;
     case 4: {
       auto& id = PositionID(c.Position, in.ConsumeIntegralInRange(0, 7));
@@ -53,16 +60,21 @@ void Mutate(FuzzedDataProvider& in, chain::QuorumCert& c) {
       break;
     }
     case 5:
-      if (in.ConsumeBool()) c.Position.Height ^= in.ConsumeIntegral<std::uint64_t>();
-      else c.Position.Round ^= in.ConsumeIntegral<std::uint32_t>();
+      if (in.ConsumeBool())
+        c.Position.Height ^= in.ConsumeIntegral<std::uint64_t>();
+      else
+        c.Position.Round ^= in.ConsumeIntegral<std::uint32_t>();
       break;
     case 6:  // the canonical ID moved to the transport ID, or back
-      if (in.ConsumeBool()) std::swap(c.Position.BlockID, c.Position.CanonicalID);
-      else std::swap(c.Position.ParentID, c.Position.ParentCanonicalID);
+      if (in.ConsumeBool())
+        std::swap(c.Position.BlockID, c.Position.CanonicalID);
+      else
+        std::swap(c.Position.ParentID, c.Position.ParentCanonicalID);
       break;
     case 7:
-      if (auto* v = vote()) v->NodeID.bytes[in.ConsumeIntegralInRange<std::size_t>(0, 19)] ^=
-          in.ConsumeIntegral<std::uint8_t>();
+      if (auto* v = vote())
+        v->NodeID.bytes[in.ConsumeIntegralInRange<std::size_t>(0, 19)] ^=
+            in.ConsumeIntegral<std::uint8_t>();
       break;
     case 8:
       if (auto* v = vote()) v->Accept = !v->Accept;
@@ -81,9 +93,8 @@ void Mutate(FuzzedDataProvider& in, chain::QuorumCert& c) {
       break;
     case 10:
       if (!c.Votes.empty()) {
-        c.Votes.erase(c.Votes.begin() +
-                      in.ConsumeIntegralInRange<std::ptrdiff_t>(
-                          0, static_cast<std::ptrdiff_t>(c.Votes.size()) - 1));
+        c.Votes.erase(c.Votes.begin() + in.ConsumeIntegralInRange<std::ptrdiff_t>(
+                                            0, static_cast<std::ptrdiff_t>(c.Votes.size()) - 1));
       }
       break;
     case 11:

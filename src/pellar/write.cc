@@ -89,8 +89,8 @@ std::optional<Failure> replace(int dirfd, const std::string& base, std::string_v
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     temporary = "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = ::openat(dirfd, temporary.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    fd = ::openat(dirfd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                  0644);
     if (fd < 0 && (errno != EEXIST || attempt + 1 == kTemporaryNameAttempts))
       return Failure{"open", errno};
   }
@@ -145,10 +145,9 @@ void write(std::string_view dir, std::string_view name, const std::vector<Row>& 
   ::close(dirfd);
   if (failure) fail(failure->op, path, failure->err);
 
-  if (std::printf("  %.*s (%zu rows)\n", static_cast<int>(name.size()), name.data(),
-                  rows.size()) < 0 ||
-      std::fflush(stdout) != 0)
-    fail("write", "standard output", errno);
+  const int printed =
+      std::printf("  %.*s (%zu rows)\n", static_cast<int>(name.size()), name.data(), rows.size());
+  if (printed < 0 || std::fflush(stdout) != 0) fail("write", "standard output", errno);
 }
 
 }  // namespace pellar

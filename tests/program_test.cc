@@ -2,18 +2,27 @@
 // standard output, standard error, exit status and what it leaves on disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/consensus/engine/chain/key_table.h"
+#include "qor/crypto/hash/hash.h"
 #include "qor/hex/hex.h"
 #include "pellar/cert/corpora.h"
 #include "pellar/cert/fixtures.h"
@@ -41,17 +50,25 @@ class ProgramTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the program in dir_ with `args`; stdout and stderr go to files, as through a pipe they
-  // are fully buffered.
-  Outcome Pellar(const std::vector<std::string>& args, const std::string& program = PELLAR_BINARY) {
+  // are fully buffered. Signals have their default actions, as from a shell; `before_exec` runs
+  // in the child just before the program starts (to change its standard output or limits).
+  Outcome Pellar(const std::vector<std::string>& args,
+                 const std::function<void()>& before_exec = {},
+                 const std::string& program = PELLAR_BINARY) {
     const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(127);
       umask(022);
+      std::signal(SIGPIPE, SIG_DFL);
+      std::signal(SIGXFSZ, SIG_DFL);
       const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(o, 1);
       dup2(e, 2);
+      close(o);
+      close(e);
+      if (before_exec) before_exec();
       std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -91,6 +108,54 @@ std::vector<std::string> CorpusFiles() {
   for (const auto& c : pellar::corpora()) names.emplace_back(c.file);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The corpus files in the order they are written.
+std::vector<std::string> FilesInWriteOrder() {
+  std::vector<std::string> names;
+  for (const auto& c : pellar::corpora()) names.emplace_back(c.file);
+  return names;
+}
+
+// The first `n` progress lines of a complete run.
+std::string ProgressLines(std::size_t n) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < n; ++i) end = kProgressLines.find('\n', end) + 1;
+  return kProgressLines.substr(0, end);
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+  const auto digest = qor::hash::ComputeHash256Array(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  return qor::hex::Encode(digest);
+}
+
+// File name to SHA-256 of the corpus as released, from the test data (sha256sum's format).
+std::map<std::string, std::string> PinnedDigests() {
+  std::map<std::string, std::string> pinned;
+  std::ifstream in(PELLAR_TESTDATA_DIR "/corpus.sha256");
+  std::string digest, name;
+  while (in >> digest >> name) pinned[name] = digest;
+  return pinned;
+}
+
+// Expects each of `names` in `dir` to be a regular file holding exactly the released bytes.
+void ExpectReleased(const fs::path& dir, const std::vector<std::string>& names) {
+  const auto pinned = PinnedDigests();
+  for (const auto& name : names) {
+    ASSERT_TRUE(pinned.contains(name)) << name;
+    // Reading a FIFO left in place would block the test.
+    if (!fs::is_regular_file(fs::symlink_status(dir / name))) {
+      ADD_FAILURE() << name << " is not a regular file";
+      continue;
+    }
+    EXPECT_EQ(Sha256Hex(ReadFile(dir / name)), pinned.at(name)) << name << " is not complete";
+  }
 }
 
 const std::string kUsage =
@@ -211,7 +276,7 @@ TEST_F(ProgramTest, HelpAndCommandLineErrors) {
 }
 
 TEST_F(ProgramTest, UsageNamesTheProgramAsInvoked) {
-  const Outcome r = Pellar({"-h"}, "some/name");
+  const Outcome r = Pellar({"-h"}, {}, "some/name");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.err.starts_with("Usage of some/name:\n")) << r.err;
 }
@@ -226,20 +291,11 @@ TEST_F(ProgramTest, DirectoryInTheWayStopsAfterCompleteEarlierFiles) {
 
   const Outcome r = Pellar({"-out", "d"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, kProgressLines.substr(0, kProgressLines.find('\n') + 1));
-  EXPECT_EQ(r.err, "open d/" + blocked + ": is a directory\n");
-  EXPECT_TRUE(ReadFile(dir_ / "d" / std::string(corpora[0].file)).ends_with("]\n"));
+  EXPECT_EQ(r.out, ProgressLines(1));
+  EXPECT_EQ(r.err, "rename d/" + blocked + ": is a directory\n");
+  ExpectReleased(dir_ / "d", {std::string(corpora[0].file)});
   EXPECT_EQ(ReadFile(dir_ / "d" / later), "old");
-}
-
-TEST_F(ProgramTest, WriteFailureNamesTheOperation) {
-  fs::create_directory(dir_ / "d");
-  const std::string first(pellar::corpora()[0].file);
-  fs::create_symlink("/dev/full", dir_ / "d" / first);
-  const Outcome r = Pellar({"-out", "d"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "write d/" + first + ": no space left on device\n");
+  EXPECT_EQ(Files("d"), Sorted({std::string(corpora[0].file), blocked, later}));
 }
 
 TEST_F(ProgramTest, UnwritableDirectory) {
@@ -268,6 +324,152 @@ TEST_F(ProgramTest, TwoRunsWriteIdenticalBytes) {
   ASSERT_EQ(Pellar({"-out", "a"}).status, 0);
   for (std::size_t i = 0; i < first.size(); ++i) {
     EXPECT_EQ(ReadFile(dir_ / "a" / CorpusFiles()[i]), first[i]) << CorpusFiles()[i];
+  }
+}
+
+TEST_F(ProgramTest, CorpusMatchesThePinnedDigests) {
+  const auto pinned = PinnedDigests();
+  std::vector<std::string> pinned_names;
+  for (const auto& [name, digest] : pinned) pinned_names.push_back(name);
+  ASSERT_EQ(pinned_names, CorpusFiles()) << "tests/testdata/corpus.sha256 names other files";
+  ASSERT_EQ(Pellar({"-out", "."}).status, 0);
+  for (const auto& name : CorpusFiles()) {
+    EXPECT_EQ(Sha256Hex(ReadFile(dir_ / name)), pinned.at(name))
+        << name << " changed; if deliberately, update tests/testdata/corpus.sha256";
+  }
+}
+
+// A failure while a file is written: the old file of that name keeps its bytes, the files before
+// it are complete, nothing after it is written and no temporary file is left.
+TEST_F(ProgramTest, FileSizeLimitKeepsTheOldFile) {
+  const auto order = FilesInWriteOrder();
+  const auto big = std::find(order.begin(), order.end(), "cert_wire.json");
+  ASSERT_NE(big, order.end());
+  const std::vector<std::string> before(order.begin(), big);
+  fs::create_directory(dir_ / "d");
+  const std::string old = "[\n  \"an older corpus file\"\n]\n";
+  std::ofstream(dir_ / "d" / *big) << old;
+
+  // Larger than every file before cert_wire.json, smaller than it.
+  const Outcome r = Pellar({"-out", "d"}, [] {
+    const rlimit limit{16384, 16384};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "write d/" + *big + ": file too large\n");
+  EXPECT_EQ(r.out, ProgressLines(before.size()));
+  ExpectReleased(dir_ / "d", before);
+  EXPECT_EQ(ReadFile(dir_ / "d" / *big), old);
+  auto expected = before;
+  expected.push_back(*big);
+  EXPECT_EQ(Files("d"), Sorted(expected));
+}
+
+// A file system that fills up while the last file is written, on a small tmpfs in a private mount
+// namespace; sized from the file lengths of a complete run, so the earlier files fit beside the
+// old last file and the new last file does not.
+TEST_F(ProgramTest, FullFileSystemKeepsTheOldFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const auto order = FilesInWriteOrder();
+  fs::create_directory(dir_ / "ref");
+  ASSERT_EQ(Pellar({"-out", "ref"}).status, 0);
+  const auto page = static_cast<std::uintmax_t>(sysconf(_SC_PAGESIZE));
+  auto pages = [&](const std::string& name) {
+    return (fs::file_size(dir_ / "ref" / name) + page - 1) / page;
+  };
+  std::uintmax_t size = 1 + pages(order.back()) - 1;  // the old last file; one page short
+  for (std::size_t i = 0; i + 1 < order.size(); ++i) size += pages(order[i]);
+  const std::string old = "an older " + order.back() + "\n";
+
+  // The child mounts the tmpfs at d, runs the program there and copies what it leaves into seen;
+  // the mount ends with the child.
+  const fs::path d = dir_ / "d", seen = dir_ / "seen", skip = dir_ / "skip";
+  fs::create_directory(d);
+  fs::create_directory(seen);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string options = "size=" + std::to_string(size * page);
+    const char* step = unshare(CLONE_NEWNS) != 0                                       ? "unshare"
+                       : mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ? "private"
+                       : mount("tmpfs", d.c_str(), "tmpfs", 0, options.c_str()) != 0     ? "mount"
+                                                                                        : nullptr;
+    if (step != nullptr) {
+      std::ofstream(skip) << step << ": " << std::strerror(errno);
+      _exit(0);
+    }
+    std::ofstream(d / order.back()) << old;
+    const Outcome r = Pellar({"-out", "d"});
+    std::ofstream(dir_ / "status") << r.status;
+    std::ofstream(dir_ / "out") << r.out;
+    std::ofstream(dir_ / "err") << r.err;
+    for (const auto& e : fs::directory_iterator(d)) fs::copy(e.path(), seen / e.path().filename());
+    _exit(0);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+  if (fs::exists(skip)) GTEST_SKIP() << "no private tmpfs here: " << ReadFile(skip);
+
+  EXPECT_EQ(ReadFile(dir_ / "status"), "2");
+  EXPECT_EQ(ReadFile(dir_ / "err"), "write d/" + order.back() + ": no space left on device\n");
+  EXPECT_EQ(ReadFile(dir_ / "out"), ProgressLines(order.size() - 1));
+  ExpectReleased(seen, {order.begin(), order.end() - 1});
+  EXPECT_EQ(ReadFile(seen / order.back()), old);
+  EXPECT_EQ(Files("seen"), CorpusFiles());
+}
+
+// Whatever stands at a corpus name is replaced, never opened: a FIFO would block the program
+// (the alarm turns that into a failure) and a dangling symlink would create its target.
+TEST_F(ProgramTest, FifoAndDanglingSymlinkAreReplaced) {
+  fs::create_directory(dir_ / "d");
+  fs::create_directory(dir_ / "elsewhere");
+  ASSERT_EQ(mkfifo((dir_ / "d" / "committee.json").c_str(), 0644), 0);
+  fs::create_symlink("../elsewhere/target", dir_ / "d" / "cert_wire.json");
+  const Outcome r = Pellar({"-out", "d"}, [] { alarm(120); });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  ExpectReleased(dir_ / "d", CorpusFiles());
+  EXPECT_EQ(Files("d"), CorpusFiles());
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "target"));
+}
+
+// A progress line that cannot be written stops the program after the first file, with the reason;
+// a closed standard output is never taken by a corpus file.
+TEST_F(ProgramTest, FailedProgressLineStops) {
+  struct Case {
+    std::string what;
+    std::function<void()> stdout_setup;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"closed pipe",
+       [] {
+         int p[2];
+         if (pipe(p) != 0) _exit(127);
+         close(p[0]);
+         dup2(p[1], 1);
+         close(p[1]);
+       },
+       "write standard output: broken pipe\n"},
+      {"full device",
+       [] {
+         const int f = open("/dev/full", O_WRONLY);
+         dup2(f, 1);
+         close(f);
+       },
+       "write standard output: no space left on device\n"},
+      {"closed", [] { close(1); }, "write standard output: bad file descriptor\n"},
+  };
+  const std::string first = FilesInWriteOrder().front();
+  for (const Case& c : cases) {
+    fs::create_directory(dir_ / "d");
+    const Outcome r = Pellar({"-out", "d"}, c.stdout_setup);
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    ExpectReleased(dir_ / "d", {first});
+    EXPECT_EQ(Files("d"), std::vector<std::string>{first}) << c.what;
+    fs::remove_all(dir_ / "d");
   }
 }
 

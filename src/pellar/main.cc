@@ -12,6 +12,7 @@
 #include "pellar/write.h"
 
 int main(int argc, char** argv) {
+  pellar::prepareProcess();
   // Validates the built-in bridge profiles and hashes the built-in chain security profiles; a
   // failing record stops the process here, before the command line is read or a file written.
   qor::config::RunStartupChecks();

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "qor/errors/fatal.h"
 
@@ -52,13 +55,71 @@ std::string reason(int err) {
   return out;
 }
 
-[[noreturn]] void fail(std::string_view op, const std::string& path, int err) {
+[[noreturn]] void fail(std::string_view op, std::string_view path, int err) {
   std::string message(op);
-  message += " " + path + ": " + reason(err);
+  message += " ";
+  message += path;
+  message += ": " + reason(err);
   qor::errors::Fatal(message);
 }
 
+// The step that failed and its errno.
+struct Failure {
+  std::string_view op;
+  int err;
+};
+
+// Temporary names tried before giving up; a name is taken only when a stale file holds it.
+constexpr int kTemporaryNameAttempts = 100;
+
+std::optional<Failure> writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failure{"write", errno};
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+// Writes `data` to a new temporary file in the directory `dirfd`, flushes it to disk, renames it
+// to `base` and flushes the directory. Before the rename, a failure removes the temporary file.
+std::optional<Failure> replace(int dirfd, const std::string& base, std::string_view data) {
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temporary = "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    fd = ::openat(dirfd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                  0644);
+    if (fd < 0 && (errno != EEXIST || attempt + 1 == kTemporaryNameAttempts))
+      return Failure{"open", errno};
+  }
+  std::optional<Failure> failure = writeAll(fd, data);
+  if (!failure && ::fsync(fd) != 0) failure = Failure{"sync", errno};
+  // Linux releases the descriptor even when close reports EINTR.
+  if (::close(fd) != 0 && errno != EINTR && !failure) failure = Failure{"close", errno};
+  if (!failure && ::renameat(dirfd, temporary.c_str(), dirfd, base.c_str()) != 0)
+    failure = Failure{"rename", errno};
+  if (failure) {
+    ::unlinkat(dirfd, temporary.c_str(), 0);
+    return failure;
+  }
+  // Makes the rename itself durable. EINVAL: a file system that cannot sync a directory.
+  if (::fsync(dirfd) != 0 && errno != EINVAL) return Failure{"sync", errno};
+  return std::nullopt;
+}
+
 }  // namespace
+
+void prepareProcess() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is `fd`: those below it are open by now.
+    if (::open("/dev/null", O_RDONLY) != fd) fail("open", "/dev/null", errno);
+  }
+}
 
 std::string joinPath(std::string_view dir, std::string_view name) {
   if (dir.empty()) return clean(name);
@@ -71,23 +132,22 @@ std::string joinPath(std::string_view dir, std::string_view name) {
 void write(std::string_view dir, std::string_view name, const std::vector<Row>& rows) {
   const std::string data = EncodeRows(rows);
   const std::string path = joinPath(dir, name);
+  const std::size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const std::string base = path.substr(slash + 1);
 
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail("open", path, errno);
+  // Errors name `path`, the file the user asked for, whichever step fails.
+  const int dirfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) fail("open", path, errno);
+  const std::optional<Failure> failure = replace(dirfd, base, data);
+  ::close(dirfd);
+  if (failure) fail(failure->op, path, failure->err);
 
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail("write", path, errno);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && errno != EINTR) fail("close", path, errno);
-
-  std::printf("  %.*s (%zu rows)\n", static_cast<int>(name.size()), name.data(), rows.size());
+  const int printed =
+      std::printf("  %.*s (%zu rows)\n", static_cast<int>(name.size()), name.data(), rows.size());
+  if (printed < 0 || std::fflush(stdout) != 0) fail("write", "standard output", errno);
 }
 
 }  // namespace pellar

@@ -1,4 +1,5 @@
-// The corpus writer: one JSON file per generator, written whole, then reported on standard output.
+// The corpus writer: one JSON file per generator, put in place whole, then reported on standard
+// output.
 #pragma once
 
 #include <string>
@@ -9,15 +10,29 @@
 
 namespace pellar {
 
+// Run first in main. Ignores SIGPIPE and SIGXFSZ, so that a vanished reader of standard output or
+// a file-size limit fails the write with its reason instead of killing the process silently, and
+// opens each of descriptors 0, 1 and 2 that is closed on /dev/null, read-only: no file the
+// process opens can become a standard stream, and writing to a standard stream that was closed
+// still fails ("bad file descriptor").
+void prepareProcess();
+
 // `dir` and `name` joined with one "/" and lexically cleaned: repeated separators become one,
 // "." elements are dropped, an element followed by ".." is dropped with it, a trailing separator
 // is removed. An empty `dir` gives `name` alone; a path that cleans to nothing gives ".".
 std::string joinPath(std::string_view dir, std::string_view name);
 
-// Encodes `rows`, writes them to joinPath(dir, name) in one pass (created with mode 0644 under
-// the process's umask, or truncated; the directory is never created) and prints
-// "  <name> (<n> rows)". Any failure stops the process with a message naming the operation, the
-// joined path and the system's reason; no progress line is printed then.
+// Encodes `rows` and replaces joinPath(dir, name) with them atomically: the bytes go to a new
+// temporary file in the same directory (created exclusively, mode 0644 under the umask), are
+// flushed to disk, and the temporary file is renamed over the name, after which the directory is
+// flushed too. Whatever was at the name before (an older file, a symlink, a FIFO) is replaced,
+// never opened or written through, and keeps its content until the new file is complete. The
+// directory is never created. Then prints "  <name> (<n> rows)" and flushes standard output.
+//
+// Any failure removes the temporary file and stops the process with "OPERATION PATH: reason":
+// OPERATION is open, write, sync, close or rename, PATH is the joined path (also for the steps
+// on the temporary file, whose name the user never chose), reason the system's. A failed
+// progress line stops it with "write standard output: reason".
 void write(std::string_view dir, std::string_view name, const std::vector<Row>& rows);
 
 }  // namespace pellar

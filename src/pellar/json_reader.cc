@@ -190,7 +190,7 @@ class Reader {
   std::optional<std::uint32_t> Hex4() {
     if (in_.size() - pos_ < 4) return std::nullopt;
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       const char c = in_[pos_ + i];
       int d;
       if (c >= '0' && c <= '9') {

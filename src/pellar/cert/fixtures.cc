@@ -54,16 +54,18 @@ const bls::PublicKey& FixtureCache::publicKey(std::int64_t i) {
 }
 
 const bls::MessageHash& FixtureCache::hash(const qor::Bytes& msg) {
-  auto it = hashes_.find(msg);
-  if (it == hashes_.end()) it = hashes_.emplace(msg, bls::HashMessage(msg)).first;
+  std::string k(msg.begin(), msg.end());
+  auto it = hashes_.find(k);
+  if (it == hashes_.end()) it = hashes_.emplace(std::move(k), bls::HashMessage(msg)).first;
   return it->second;
 }
 
 const qor::Bytes& FixtureCache::signature(std::int64_t i, const qor::Bytes& msg) {
-  auto it = signatures_.find({i, msg});
+  std::pair<std::int64_t, std::string> k{i, std::string(msg.begin(), msg.end())};
+  auto it = signatures_.find(k);
   if (it == signatures_.end()) {
     it = signatures_
-             .emplace(std::pair{i, msg}, bls::SignatureToBytes(bls::SignHashed(key(i), hash(msg))))
+             .emplace(std::move(k), bls::SignatureToBytes(bls::SignHashed(key(i), hash(msg))))
              .first;
   }
   return it->second;

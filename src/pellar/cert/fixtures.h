@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,8 +31,10 @@ class FixtureCache {
  private:
   std::map<std::int64_t, qor::bls::SecretKey> keys_;
   std::map<std::int64_t, qor::bls::PublicKey> publicKeys_;
-  std::map<qor::Bytes, qor::bls::MessageHash> hashes_;
-  std::map<std::pair<std::int64_t, qor::Bytes>, qor::Bytes> signatures_;
+  // Messages are keyed by their bytes as text: g++ 12 at -O3 misreads the comparison of byte
+  // vectors as an overlong memcmp (-Wstringop-overread).
+  std::map<std::string, qor::bls::MessageHash> hashes_;
+  std::map<std::pair<std::int64_t, std::string>, qor::Bytes> signatures_;
 };
 
 // One corpus run: while it lives, the fixtures of this thread share its cache; when it ends, the

@@ -1,10 +1,6 @@
 // Runs the built pellar-check program as a user would: on the corpus pellar writes, on copies
 // with planted differences, and on malformed and hostile files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,23 +13,15 @@
 #include "pellar/corpora.h"
 #include "pellar/json.h"
 #include "pellar/json_reader.h"
+#include "testing/files.h"
+#include "testing/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;
-  std::string out, err;
-  long max_rss_kb;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using qor::testing::Outcome;
+using qor::testing::ReadFile;
+using qor::testing::RunProgram;
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
@@ -64,42 +52,16 @@ class CheckProgramTest : public ::testing::Test {
     for (const auto& [name, bytes] : Canonical()) WriteFile(corpus_ / name, bytes);
   }
 
-  // Runs pellar-check with `args`; standard output and error go to files.
+  // Runs pellar-check with `args`.
   Outcome Check(const std::vector<std::string>& args) {
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(o, 1);
-      dup2(e, 2);
-      std::vector<char*> argv{const_cast<char*>("pellar-check")};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(PELLAR_CHECK_BINARY, argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    struct rusage usage {};
-    wait4(pid, &wstatus, 0, &usage);
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, ReadFile(out), ReadFile(err),
-            usage.ru_maxrss};
+    return RunProgram({PELLAR_CHECK_BINARY, "pellar-check", args, {}, {}}, dir_);
   }
 
   fs::path dir_, corpus_;
 };
 
 TEST_F(CheckProgramTest, TheCorpusPellarWritesAgrees) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    execl(PELLAR_BINARY, PELLAR_BINARY, "-out", corpus_.c_str(), nullptr);
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+  ASSERT_EQ(RunProgram({PELLAR_BINARY, {}, {"-out", corpus_.string()}, {}, {}}, dir_).status, 0);
 
   const Outcome text = Check({corpus_});
   EXPECT_EQ(text.status, 0);
@@ -295,8 +257,8 @@ TEST_F(CheckProgramTest, MalformedFilesAreFindingsWithinBoundedMemory) {
             "summary: 6 findings; 0 of 6 corpus files agree\n");
   EXPECT_EQ(r.err, "");
   // Peak resident memory, sanitizers included; the files alone add up to 17 MB.
-  EXPECT_LT(r.max_rss_kb, 256 * 1024) << r.max_rss_kb << " KB";
-  RecordProperty("max_rss_kb", std::to_string(r.max_rss_kb));
+  EXPECT_LT(r.maxrss_kib, 256 * 1024) << r.maxrss_kib << " KB";
+  RecordProperty("maxrss_kib", std::to_string(r.maxrss_kib));
 }
 
 // The JSON Schemas under schemas/ accept the corpus and refuse mutated rows, by the independent
@@ -305,23 +267,13 @@ TEST_F(CheckProgramTest, SchemasAcceptTheCorpusAndRefuseMutatedRows) {
   WriteCanonical();
   const std::string script = PELLAR_SOURCE_DIR "/tests/schemas_test.py";
   const std::string schemas = PELLAR_SOURCE_DIR "/schemas";
-  const fs::path out = dir_ / "stdout";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(o, 1);
-    dup2(o, 2);
-    execlp("python3", "python3", script.c_str(), schemas.c_str(), corpus_.c_str(), nullptr);
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  const Outcome r = RunProgram({"python3", {}, {script, schemas, corpus_.string()}, {}, {}}, dir_);
+  const int status = r.status;
   if (status == 77 || status == 127) {
     GTEST_SKIP() << (status == 77 ? "python3-jsonschema is not installed (scripts/setup installs it)"
                                   : "python3 is not installed");
   }
-  EXPECT_EQ(status, 0) << ReadFile(out);
+  EXPECT_EQ(status, 0) << r.out << r.err;
 }
 
 TEST_F(CheckProgramTest, UnreadableDirectoryIsStatusTwo) {

@@ -29,16 +29,14 @@
 #include "pellar/corpora.h"
 #include "pellar/json_reader.h"
 #include "testing/files.h"
+#include "testing/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qor::testing::Outcome;
 using qor::testing::ReadFile;
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using qor::testing::RunProgram;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -49,38 +47,12 @@ class ProgramTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs the program in dir_ with `args`; stdout and stderr go to files, as through a pipe they
-  // are fully buffered. Signals have their default actions, as from a shell; `before_exec` runs
-  // in the child just before the program starts (to change its standard output or limits).
+  // Runs the program in dir_ with `args`; `before_exec` runs in the child just before the program
+  // starts (to change its standard output or limits).
   Outcome Pellar(const std::vector<std::string>& args,
                  const std::function<void()>& before_exec = {},
                  const std::string& program = PELLAR_BINARY) {
-    const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      umask(022);
-      std::signal(SIGPIPE, SIG_DFL);
-      std::signal(SIGXFSZ, SIG_DFL);
-      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(o, 1);
-      dup2(e, 2);
-      close(o);
-      close(e);
-      if (before_exec) before_exec();
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(PELLAR_BINARY, argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    Outcome r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, ReadFile(out), ReadFile(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+    return RunProgram({PELLAR_BINARY, program, args, dir_, before_exec}, dir_);
   }
 
   // The files in `sub` (relative to dir_), sorted.

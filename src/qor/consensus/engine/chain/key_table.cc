@@ -69,8 +69,9 @@ void DecodeSignatures(std::span<const SignedVote> votes, std::span<bls::KeyedSig
   workers.reserve(parts - 1);
   std::size_t part = 1;
   try {
-    for (; part < parts; ++part)
+    for (; part < parts; ++part) {
       workers.emplace_back(decode, part * n / parts, (part + 1) * n / parts);
+    }
   } catch (const std::system_error&) {
     decode(part * n / parts, n);
   }

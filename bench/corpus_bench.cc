@@ -60,12 +60,16 @@ BENCHMARK(BM_VerifyCertPerVote)
     ->Arg(100)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
+// The batch decodes signatures on several threads: wall time is its latency, and the CPU column
+// counts every thread.
 BENCHMARK(BM_VerifyCertBatch)
     ->Arg(1)
     ->Arg(4)
     ->Arg(16)
     ->Arg(100)
     ->Arg(1000)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // Bare blst from here on.
@@ -160,7 +164,7 @@ void BM_WholeCorpus(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_WholeCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeCorpus)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The BLS work of a corpus run that no implementation can avoid, on bare blst: a key and public
 // key for each of the 100 distinct fixture voters and the 3 vote-signature keys, one hash for

@@ -45,6 +45,8 @@ class KeyTable final : public BatchVoteVerifier {
 
   // The answer of VerifyVote for each vote, found with one batch check (bls's
   // FirstInvalidSignature) over the votes before the first unknown voter or undecodable signature.
+  // A long run of votes has its signatures decoded on several threads; the call returns only
+  // with its result, every thread it started joined.
   std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
                                std::uint64_t epochHeight) const override;
 

@@ -267,7 +267,10 @@ TEST_F(CheckProgramTest, SchemasAcceptTheCorpusAndRefuseMutatedRows) {
   WriteCanonical();
   const std::string script = PELLAR_SOURCE_DIR "/tests/schemas_test.py";
   const std::string schemas = PELLAR_SOURCE_DIR "/schemas";
-  const Outcome r = RunProgram({"python3", {}, {script, schemas, corpus_.string()}, {}, {}}, dir_);
+  // Debian's python3-jsonschema belongs to the system interpreter, which a python3 earlier in PATH
+  // (a pyenv shim, a virtual environment) may not see.
+  const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  const Outcome r = RunProgram({python, {}, {script, schemas, corpus_.string()}, {}, {}}, dir_);
   const int status = r.status;
   if (status == 77 || status == 127) {
     GTEST_SKIP() << (status == 77 ? "python3-jsonschema is not installed (scripts/setup installs it)"

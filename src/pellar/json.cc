@@ -1,6 +1,7 @@
 #include "pellar/json.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace pellar {
 
@@ -68,9 +69,9 @@ void AppendValue(std::string& out, const Value& v) {
 
 }  // namespace
 
-std::string EncodeText(std::string_view text) {
+std::string EncodeValue(const Value& value) {
   std::string out;
-  AppendText(out, text);
+  AppendValue(out, value);
   return out;
 }
 

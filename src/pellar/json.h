@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -21,7 +20,8 @@ using Row = std::map<std::string, Value>;
 // '<', '>' and '&' written as \u003c, \u003e and \u0026.
 std::string EncodeRows(const std::vector<Row>& rows);
 
-// One text as EncodeRows writes it: in double quotes, escaped as above.
-std::string EncodeText(std::string_view text);
+// One value as EncodeRows writes it: a text in double quotes, escaped as above; an integer in
+// decimal; true or false.
+std::string EncodeValue(const Value& value);
 
 }  // namespace pellar

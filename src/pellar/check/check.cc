@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -79,14 +78,6 @@ std::optional<std::string> IntegerDigits(std::string_view number) {
     return std::nullopt;
   }
   return (negative ? "-" : "") + digits + std::string(static_cast<std::size_t>(exponent), '0');
-}
-
-std::string Decimal(const Value& v) {
-  char buf[24];
-  const auto [end, ec] = std::holds_alternative<std::uint64_t>(v)
-                             ? std::to_chars(buf, buf + sizeof buf, std::get<std::uint64_t>(v))
-                             : std::to_chars(buf, buf + sizeof buf, std::get<std::int64_t>(v));
-  return std::string(buf, end);
 }
 
 bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -234,7 +225,7 @@ class FileCheck {
 
   void Text(std::size_t offset, std::size_t size, const std::string& value, JsonPlace at) {
     const std::string_view raw = in_.substr(offset, size);
-    const std::string want = EncodeText(value);
+    const std::string want = EncodeValue(value);
     if (raw == want) return;
     escapes_.Note(at, [&] {
       const auto cut = [](std::string_view s) {
@@ -397,7 +388,7 @@ class FileCheck {
       return;
     }
     if (!std::holds_alternative<std::string>(want)) {
-      const std::string decimal = Decimal(want);
+      const std::string decimal = EncodeValue(want);
       if (got.kind != Json::Kind::kNumber || IntegerDigits(got.text) != decimal) differ(decimal);
       return;
     }

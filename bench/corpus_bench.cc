@@ -24,25 +24,12 @@ namespace chain = qor::chain;
 
 constexpr std::string_view kDst = "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_";
 
-// The registry seen as a plain VoteVerifier: Verify takes the vote-by-vote path.
-class OneByOne final : public chain::VoteVerifier {
- public:
-  explicit OneByOne(const pellar::registry& r) : r_(r) {}
-  bool VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
-                  std::uint64_t epochHeight) const override {
-    return r_.VerifyVote(voter, msg, sig, epochHeight);
-  }
-
- private:
-  const pellar::registry& r_;
-};
-
 void VerifyCert(benchmark::State& state, bool batch) {
   const std::int64_t n = state.range(0);
   const pellar::FixtureRun run;
   const chain::QuorumCert qc = pellar::signedCert(n, static_cast<std::uint32_t>(n), chain::Orrin);
   const pellar::registry committee = pellar::registryFor(n);
-  const OneByOne plain(committee);
+  const pellar::oneByOne plain(committee);
   const chain::VoteVerifier* verifier =
       batch ? &committee : static_cast<const chain::VoteVerifier*>(&plain);
   for (auto _ : state) {

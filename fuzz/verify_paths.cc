@@ -1,11 +1,10 @@
 // The batch and the vote-by-vote paths of Verify agree: for a signed fixture certificate changed
 // by the mutations the input describes, the committee judged as a batch verifier and the same
 // committee asked one vote at a time give the same verdict, the same text and the same sentinel.
-#include <array>
-
 #include "cert_mutations.h"
 #include "check.h"
 #include "qor/consensus/engine/chain/cert.h"
+#include "testing/verify.h"
 
 using pellar::fuzz::Base;
 using pellar::fuzz::Check;
@@ -13,37 +12,18 @@ using pellar::fuzz::Committee;
 using pellar::fuzz::Mutate;
 namespace chain = qor::chain;
 
-namespace {
-
-// The committee seen only through VerifyVote, so that Verify takes the vote-by-vote path.
-class OneAtATime final : public chain::VoteVerifier {
- public:
-  bool VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
-                  std::uint64_t epochHeight) const override {
-    return Committee().VerifyVote(voter, msg, sig, epochHeight);
-  }
-};
-
-constexpr std::array<const qor::errors::Sentinel*, 11> kSentinels = {
-    &chain::ErrQCNil,          &chain::ErrQCVersion,       &chain::ErrQCType,
-    &chain::ErrQCNoVotes,      &chain::ErrQCThresholdZero, &chain::ErrQCNotStrictlyIncreasing,
-    &chain::ErrQCBelowThreshold, &chain::ErrQCVoteNotAccept, &chain::ErrQCSigInvalid,
-    &chain::ErrQCVerifierNil,  &chain::ErrQCUnknownTier};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const std::uint64_t epoch = in.ConsumeIntegral<std::uint64_t>();
   chain::QuorumCert c = Base();
   for (int i = 0; i < 8 && in.remaining_bytes() > 0; ++i) Mutate(in, c);
-  const OneAtATime plain;
+  const pellar::oneByOne plain(Committee());
   const qor::errors::Status batch = chain::Verify(&c, &Committee(), epoch);
   const qor::errors::Status single = chain::Verify(&c, &plain, epoch);
   Check(batch.has_value() == single.has_value(), "both paths give the same verdict");
   if (batch) return 0;
   Check(batch.error().Text() == single.error().Text(), "both paths give the same text");
-  for (const qor::errors::Sentinel* s : kSentinels) {
+  for (const qor::errors::Sentinel* s : qor::testing::kVerifySentinels) {
     Check(batch.error().Is(*s) == single.error().Is(*s), "both paths wrap the same sentinel");
   }
   return 0;

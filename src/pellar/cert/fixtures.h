@@ -81,6 +81,20 @@ using registry = qor::chain::KeyTable;
 // The registry of voters 0 to n - 1.
 registry registryFor(std::int64_t n);
 
+// A registry seen only as a plain VoteVerifier, so that Verify takes its vote-by-vote path: what
+// the batch path is compared with.
+class oneByOne final : public qor::chain::VoteVerifier {
+ public:
+  explicit oneByOne(const registry& r) : r_(r) {}
+  bool VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
+                  std::uint64_t epochHeight) const override {
+    return r_.VerifyVote(voter, msg, sig, epochHeight);
+  }
+
+ private:
+  const registry& r_;
+};
+
 // MarshalBinary of `c`; stops the process if encoding fails.
 qor::Bytes marshal(const qor::chain::QuorumCert& c);
 

@@ -9,50 +9,24 @@
 
 #include "pellar/cert/fixtures.h"
 #include "qor/consensus/engine/chain/cert.h"
+#include "testing/verify.h"
 
 namespace pellar {
 namespace {
 
 namespace chain = qor::chain;
 
-// The registry seen as a plain VoteVerifier, so that Verify takes the vote-by-vote path.
-class OneByOne final : public chain::VoteVerifier {
- public:
-  explicit OneByOne(const registry& r) : r_(r) {}
-  bool VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
-                  std::uint64_t epochHeight) const override {
-    return r_.VerifyVote(voter, msg, sig, epochHeight);
-  }
-
- private:
-  const registry& r_;
-};
-
-const qor::errors::Sentinel* const kSentinels[] = {
-    &chain::ErrQCNil,
-    &chain::ErrQCVersion,
-    &chain::ErrQCType,
-    &chain::ErrQCNoVotes,
-    &chain::ErrQCThresholdZero,
-    &chain::ErrQCNotStrictlyIncreasing,
-    &chain::ErrQCBelowThreshold,
-    &chain::ErrQCVoteNotAccept,
-    &chain::ErrQCSigInvalid,
-    &chain::ErrQCVerifierNil,
-    &chain::ErrQCUnknownTier,
-};
-
 // The verdict of `c` under voters 0 to n - 1 by both paths: equal texts and sentinels. Returns
 // the batch path's result.
 qor::errors::Status ExpectSameVerdict(const chain::QuorumCert& c, std::int64_t n) {
   const registry batch = registryFor(n);
-  const OneByOne plain(batch);
+  const oneByOne plain(batch);
   const qor::errors::Status byBatch = chain::Verify(&c, &batch, 0);
   const qor::errors::Status byVote = chain::Verify(&c, &plain, 0);
   EXPECT_EQ(byBatch.has_value(), byVote.has_value());
   if (!byBatch.has_value() && !byVote.has_value()) {
     EXPECT_EQ(byBatch.error().Text(), byVote.error().Text());
-    for (const qor::errors::Sentinel* s : kSentinels) {
+    for (const qor::errors::Sentinel* s : qor::testing::kVerifySentinels) {
       EXPECT_EQ(byBatch.error().Is(*s), byVote.error().Is(*s)) << s->Text();
     }
   }

@@ -11,6 +11,7 @@
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "testing/ids.h"
+#include "testing/verify.h"
 
 namespace qor::chain {
 namespace {
@@ -100,20 +101,6 @@ void ExpectCalledForFirst(const RecordingVerifier& verifier, const QuorumCert& q
     EXPECT_EQ(calls[i].epochHeight, kEpoch);
   }
 }
-
-const errors::Sentinel* const kAllSentinels[] = {
-    &ErrQCNil,
-    &ErrQCVersion,
-    &ErrQCType,
-    &ErrQCNoVotes,
-    &ErrQCThresholdZero,
-    &ErrQCNotStrictlyIncreasing,
-    &ErrQCBelowThreshold,
-    &ErrQCVoteNotAccept,
-    &ErrQCSigInvalid,
-    &ErrQCVerifierNil,
-    &ErrQCUnknownTier,
-};
 
 // Text forms of Node(1), Node(2), Node(4) and Far(), as refusals name their voters.
 constexpr char kNode1[] = "NodeID-6HgC8KRBEhXYbF4riJyJFLSHt37UNuRt";
@@ -214,7 +201,7 @@ TEST(VerifyTest, EveryRefusalInOrderWithItsTextAndNoSignatureWorkAfterIt) {
         Verify(c.absentCert ? nullptr : &qc, c.absentVerifier ? nullptr : &verifier, kEpoch);
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().Text(), c.text);
-    for (const errors::Sentinel* s : kAllSentinels) {
+    for (const errors::Sentinel* s : qor::testing::kVerifySentinels) {
       EXPECT_EQ(got.error().Is(*s), s == c.want) << s->Text();
     }
     ExpectCalledForFirst(verifier, qc, c.calls);
@@ -312,7 +299,7 @@ TEST(VerifyForPolicyTest, VerifysRefusalComesFirstUnchanged) {
     ASSERT_FALSE(plain.has_value());
     ASSERT_FALSE(policy.has_value());
     EXPECT_EQ(policy.error().Text(), plain.error().Text());
-    for (const errors::Sentinel* s : kAllSentinels) {
+    for (const errors::Sentinel* s : qor::testing::kVerifySentinels) {
       EXPECT_EQ(policy.error().Is(*s), plain.error().Is(*s)) << s->Text();
     }
   }

@@ -82,6 +82,13 @@ constexpr std::string_view kDst = dstSignature;
 
 const byte* Dst() { return reinterpret_cast<const byte*>(kDst.data()); }
 
+// `msg` hashed to G2 with the signing tag.
+blst_p2 hashToG2(ByteView msg) {
+  blst_p2 hash;
+  blst_hash_to_g2(&hash, msg.data(), msg.size(), Dst(), kDst.size(), nullptr, 0);
+  return hash;
+}
+
 // The signature of the hashed message `hash` under `scalar`.
 Signature signPoint(const blst_scalar& scalar, const blst_p2& hash) {
   blst_p2_affine point;
@@ -102,9 +109,7 @@ bls::PublicKey SecretKey::PublicKey() const {
 errors::Result<Signature> SecretKey::Sign(ByteView msg) const {
   const blst_scalar* scalar = Access::Get(*this);
   if (scalar == nullptr) return std::unexpected(errors::Error::Plain("nil secret key"));
-  blst_p2 hash;
-  blst_hash_to_g2(&hash, msg.data(), msg.size(), Dst(), kDst.size(), nullptr, 0);
-  return signPoint(*scalar, hash);
+  return signPoint(*scalar, hashToG2(msg));
 }
 
 errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed) {
@@ -143,8 +148,7 @@ PublicKey PublicFromSecretKey(const SecretKey& sk) { return sk.PublicKey(); }
 Signature Sign(const SecretKey& sk, ByteView msg) { return sk.Sign(msg).value_or(Signature{}); }
 
 MessageHash HashMessage(ByteView msg) {
-  blst_p2 hash;
-  blst_hash_to_g2(&hash, msg.data(), msg.size(), Dst(), kDst.size(), nullptr, 0);
+  const blst_p2 hash = hashToG2(msg);
   blst_p2_affine point;
   blst_p2_to_affine(&point, &hash);
   return Access::MakeHash(point);

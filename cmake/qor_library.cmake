@@ -8,8 +8,8 @@
 #     DEPS errors ids                               qor modules below this one (public)
 #     PRIVATE_DEPS OpenSSL::Crypto)                 anything else, never seen by a consumer
 #
-# makes the static library target qor_<NAME> (file libqor_<NAME>.a) with the alias qor::<NAME>,
-# exported as qor::<NAME>. Paths are relative to src/qor/. Modules are declared bottom-up, and
+# makes the library target qor_<NAME> (libqor_<NAME>.a; libqor_<NAME>.so with BUILD_SHARED_LIBS)
+# with the alias qor::<NAME>, exported as qor::<NAME>. Paths are relative to src/qor/. Modules are declared bottom-up, and
 # every `#include "qor/..."` in a module's headers and sources must name a header of the module itself or of a
 # module it depends on, directly or not: a back-edge stops the configuration with the file and
 # the include, so the one-way layering is enforced by the build, not by review. Tests link the
@@ -63,10 +63,19 @@ function(qor_library)
   list(TRANSFORM Q_SRCS PREPEND "${dir}/" OUTPUT_VARIABLE srcs)
   list(TRANSFORM Q_DEPS PREPEND "qor::" OUTPUT_VARIABLE deps)
   if(srcs MATCHES "\\.cc")
-    add_library(${target} STATIC ${srcs} ${hdrs})
+    add_library(${target} ${srcs} ${hdrs})
     set(scope PUBLIC)
     pellar_strict_warnings(${target})
     target_link_libraries(${target} PRIVATE ${Q_PRIVATE_DEPS})
+    if(BUILD_SHARED_LIBS)
+      # Only what the headers mark QOR_EXPORT is exported; static archives linked in (blst) stay
+      # inside. 0.x: the ABI may change with each minor version, hence SOVERSION 0.MINOR.
+      set_target_properties(${target} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+        VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+      target_compile_definitions(${target} PRIVATE QOR_SHARED_BUILD)
+      target_link_options(${target} PRIVATE "LINKER:--exclude-libs,ALL" "LINKER:--no-undefined")
+    endif()
   else()
     add_library(${target} INTERFACE ${hdrs})
     set(scope INTERFACE)
@@ -82,7 +91,8 @@ function(qor_library)
     get_filename_component(sub "${h}" DIRECTORY)
     install(FILES "${dir}/${h}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/qor/${sub}")
   endforeach()
-  install(TARGETS ${target} EXPORT qorTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+  install(TARGETS ${target} EXPORT qorTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+                                            LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}")
   set_property(GLOBAL APPEND PROPERTY QOR_MODULES ${Q_NAME})
 
   list(TRANSFORM Q_TESTS PREPEND "${dir}/")

@@ -6,6 +6,9 @@
 
 namespace pellar {
 
+constexpr qor::errors::Sentinel ErrInvalidJson{"invalid JSON"};
+constexpr qor::errors::Sentinel ErrJsonLimit{"JSON beyond the reader's limits"};
+
 namespace {
 
 using qor::errors::Error;

@@ -20,8 +20,8 @@ namespace pellar {
 
 // Every syntax error wraps ErrInvalidJson; input beyond the reader's limits wraps ErrJsonLimit.
 // Both texts continue with "line L, column C: " and the reason; columns count bytes from 1.
-inline constexpr qor::errors::Sentinel ErrInvalidJson{"invalid JSON"};
-inline constexpr qor::errors::Sentinel ErrJsonLimit{"JSON beyond the reader's limits"};
+extern const qor::errors::Sentinel ErrInvalidJson;
+extern const qor::errors::Sentinel ErrJsonLimit;
 
 struct JsonPlace {
   std::size_t line = 1, column = 1;

@@ -1,8 +1,9 @@
 // The one error model of the engine.
 //
 // A Sentinel is a process-wide constant with a fixed text, recognised by identity (its address).
-// Declare each as `inline constexpr errors::Sentinel ErrX{"module: text"};` in a header so that
-// every translation unit sees the same object.
+// Declare each in its module's header as `QOR_EXPORT extern const errors::Sentinel ErrX;` and
+// define it once, `constexpr errors::Sentinel ErrX{"module: text"};`, in the module's source, so
+// that the whole process, across shared objects, sees the same object (qor/common/export.h).
 //
 // An Error is a value: a text, and the errors it wraps. A bare sentinel is an Error; Errorf builds
 // a new error from a format whose "%w" verbs print and wrap their arguments. `err.Is(ErrX)` asks
@@ -24,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "qor/common/export.h"
+
 namespace qor::errors {
 
 class Sentinel {
@@ -38,7 +41,7 @@ class Sentinel {
   std::string_view text_;
 };
 
-class Error {
+class QOR_EXPORT Error {
  public:
   // A bare sentinel.
   Error(const Sentinel& sentinel) : sentinel_(&sentinel) {}  // NOLINT: implicit by design
@@ -107,7 +110,7 @@ class Arg {
   std::uint64_t unsigned_ = 0;
 };
 
-Error ErrorfArgs(std::string_view format, const Arg* args, std::size_t count);
+QOR_EXPORT Error ErrorfArgs(std::string_view format, const Arg* args, std::size_t count);
 
 // A new error whose text is `format` filled with `args`; it wraps every %w argument.
 template <class... A>

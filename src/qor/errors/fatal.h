@@ -8,8 +8,10 @@
 
 #include <string_view>
 
+#include "qor/common/export.h"
+
 namespace qor::errors {
 
-[[noreturn]] void Fatal(std::string_view message);
+[[noreturn]] QOR_EXPORT void Fatal(std::string_view message);
 
 }  // namespace qor::errors

@@ -2,6 +2,8 @@
 
 namespace qor::hex {
 
+constexpr errors::Sentinel ErrInvalidHex{"hex: invalid hex text"};
+
 namespace {
 
 int DigitValue(char c) {

@@ -6,15 +6,16 @@
 #include <string_view>
 
 #include "qor/common/bytes.h"
+#include "qor/common/export.h"
 #include "qor/errors/error.h"
 
 namespace qor::hex {
 
-inline constexpr errors::Sentinel ErrInvalidHex{"hex: invalid hex text"};
+QOR_EXPORT extern const errors::Sentinel ErrInvalidHex;
 
-std::string Encode(ByteView bytes);
+QOR_EXPORT std::string Encode(ByteView bytes);
 
 // Accepts upper- and lower-case digits; an odd length or any other character wraps ErrInvalidHex.
-[[nodiscard]] errors::Result<Bytes> Decode(std::string_view text);
+[[nodiscard]] QOR_EXPORT errors::Result<Bytes> Decode(std::string_view text);
 
 }  // namespace qor::hex

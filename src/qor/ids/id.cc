@@ -5,6 +5,9 @@
 
 namespace qor::ids {
 
+constexpr errors::Sentinel errShortNodeID{"insufficient NodeID length"};
+constexpr errors::Sentinel errMissingQuotes{"first and last characters should be quotes"};
+
 namespace {
 
 // Inputs of up to this many bytes are too short to be a quoted node ID.

@@ -13,12 +13,13 @@
 #include <string_view>
 
 #include "qor/common/bytes.h"
+#include "qor/common/export.h"
 #include "qor/errors/error.h"
 
 namespace qor::ids {
 
-inline constexpr errors::Sentinel errShortNodeID{"insufficient NodeID length"};
-inline constexpr errors::Sentinel errMissingQuotes{"first and last characters should be quotes"};
+QOR_EXPORT extern const errors::Sentinel errShortNodeID;
+QOR_EXPORT extern const errors::Sentinel errMissingQuotes;
 
 inline constexpr std::string_view NodeIDPrefix = "NodeID-";
 
@@ -32,7 +33,7 @@ struct ShortID {
   friend constexpr auto operator<=>(const ShortID&, const ShortID&) = default;
 };
 
-struct NodeID {
+struct QOR_EXPORT NodeID {
   std::array<std::uint8_t, 20> bytes{};
   friend constexpr auto operator<=>(const NodeID&, const NodeID&) = default;
 
@@ -62,17 +63,17 @@ inline constexpr ID Empty{};
 inline constexpr NodeID EmptyNodeID{};
 
 // `bytes` as a ShortID; a length other than 20 fails wrapping hash::ErrInvalidHashLen.
-[[nodiscard]] errors::Result<ShortID> ToShortID(ByteView bytes);
+[[nodiscard]] QOR_EXPORT errors::Result<ShortID> ToShortID(ByteView bytes);
 
 // The ShortID whose cb58 text is `idStr`; cb58 errors pass through unchanged.
-[[nodiscard]] errors::Result<ShortID> ShortFromString(std::string_view idStr);
+[[nodiscard]] QOR_EXPORT errors::Result<ShortID> ShortFromString(std::string_view idStr);
 
 // ShortFromString of what follows `prefix` in `idStr`. Without the prefix it fails with
 // "ID: <idStr> is missing the prefix: <prefix>", which wraps nothing.
-[[nodiscard]] errors::Result<ShortID> ShortFromPrefixedString(std::string_view idStr,
-                                                             std::string_view prefix);
+[[nodiscard]] QOR_EXPORT errors::Result<ShortID> ShortFromPrefixedString(std::string_view idStr,
+                                                                         std::string_view prefix);
 
 // The node ID whose text form is `nodeIDStr`.
-[[nodiscard]] errors::Result<NodeID> NodeIDFromString(std::string_view nodeIDStr);
+[[nodiscard]] QOR_EXPORT errors::Result<NodeID> NodeIDFromString(std::string_view nodeIDStr);
 
 }  // namespace qor::ids

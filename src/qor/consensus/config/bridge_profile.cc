@@ -2,10 +2,18 @@
 
 #include <string_view>
 
-#include "qor/errors/fatal.h"
 #include "qor/consensus/config/bridge_profile_internal.h"
+#include "qor/errors/fatal.h"
 
 namespace qor::config {
+
+constexpr errors::Sentinel ErrBridgeProfileNil{"BridgeProfile: nil profile"};
+constexpr errors::Sentinel ErrBridgeProfileFieldUnset{"BridgeProfile: required field unset"};
+constexpr errors::Sentinel ErrBridgeProfileFieldInvalid{"BridgeProfile: field has invalid value"};
+constexpr errors::Sentinel ErrBridgeProfileFieldUnknown{
+    "BridgeProfile: field has unknown enum value"};
+constexpr errors::Sentinel ErrBridgeProfileClassicalUnderStrict{
+    "BridgeProfile: strict-PQ profile cannot allow classical primitive"};
 namespace {
 
 // The failure of one check: a new error from `format`, wrapping the check's sentinel.

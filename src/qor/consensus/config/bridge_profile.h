@@ -11,19 +11,17 @@
 #include <cstdint>
 #include <string>
 
+#include "qor/common/export.h"
 #include "qor/consensus/config/pq_mode.h"
 #include "qor/errors/error.h"
 
 namespace qor::config {
 
-inline constexpr errors::Sentinel ErrBridgeProfileNil{"BridgeProfile: nil profile"};
-inline constexpr errors::Sentinel ErrBridgeProfileFieldUnset{"BridgeProfile: required field unset"};
-inline constexpr errors::Sentinel ErrBridgeProfileFieldInvalid{
-    "BridgeProfile: field has invalid value"};
-inline constexpr errors::Sentinel ErrBridgeProfileFieldUnknown{
-    "BridgeProfile: field has unknown enum value"};
-inline constexpr errors::Sentinel ErrBridgeProfileClassicalUnderStrict{
-    "BridgeProfile: strict-PQ profile cannot allow classical primitive"};
+QOR_EXPORT extern const errors::Sentinel ErrBridgeProfileNil;
+QOR_EXPORT extern const errors::Sentinel ErrBridgeProfileFieldUnset;
+QOR_EXPORT extern const errors::Sentinel ErrBridgeProfileFieldInvalid;
+QOR_EXPORT extern const errors::Sentinel ErrBridgeProfileFieldUnknown;
+QOR_EXPORT extern const errors::Sentinel ErrBridgeProfileClassicalUnderStrict;
 
 // Fields in declared order.
 struct BridgeProfile {
@@ -48,10 +46,10 @@ struct BridgeProfile {
 // Ok for a valid bridge profile, else the first failing check; `p` may be null. Finality schemes,
 // proof policy and admin and pause schemes are only required to be set: an unlisted value passes
 // and merely makes computeImpliedPQ false.
-[[nodiscard]] errors::Status Validate(const BridgeProfile* p);
+[[nodiscard]] QOR_EXPORT errors::Status Validate(const BridgeProfile* p);
 
 // Validate, stopping the process with "BridgeProfile %q failed Validate: %v" (the quoted Name,
 // then the failure's text) on failure.
-void MustValidate(const BridgeProfile& p);
+QOR_EXPORT void MustValidate(const BridgeProfile& p);
 
 }  // namespace qor::config

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "qor/common/export.h"
+
 namespace qor::config {
 
 // Signature schemes.
@@ -195,10 +197,10 @@ enum PQMode : std::uint8_t {
   PQModeMLDSA = 4,
 };
 
-std::string String(SigSchemeID id);
-std::string String(ProofPolicyID id);
-std::string String(ProofBackendID id);
-std::string String(ProofFormatID id);
+QOR_EXPORT std::string String(SigSchemeID id);
+QOR_EXPORT std::string String(ProofPolicyID id);
+QOR_EXPORT std::string String(ProofBackendID id);
+QOR_EXPORT std::string String(ProofFormatID id);
 
 // Classification. Each is true exactly for the values listed, false for every other value.
 constexpr bool IsRawMLDSA(SigSchemeID id) {

@@ -14,6 +14,7 @@
 // broken record stops the process before anything is written.
 #pragma once
 
+#include "qor/common/export.h"
 #include "qor/consensus/config/bridge_profile.h"
 #include "qor/consensus/config/security_profile.h"
 
@@ -33,9 +34,9 @@ struct BuiltinRecords {
 
 // The built-in records after the start-up checks: each ProfileHash holds its profile's digest.
 // The same records, unchanged, on every call.
-const BuiltinRecords& Builtins();
+QOR_EXPORT const BuiltinRecords& Builtins();
 
 // Runs the start-up checks over the built-in records unless they have run already.
-void RunStartupChecks();
+QOR_EXPORT void RunStartupChecks();
 
 }  // namespace qor::config

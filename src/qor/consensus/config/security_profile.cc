@@ -5,11 +5,17 @@
 #include <string_view>
 
 #include "qor/consensus/config/profile_hash_internal.h"
+#include "qor/consensus/config/security_profile_internal.h"
 #include "qor/crypto/sp800185/sp800185.h"
 #include "qor/errors/fatal.h"
-#include "qor/consensus/config/security_profile_internal.h"
 
 namespace qor::config {
+
+constexpr errors::Sentinel ErrProfileNil{"ChainSecurityProfile: nil profile"};
+constexpr errors::Sentinel ErrProfileFieldUnset{"ChainSecurityProfile: required field unset"};
+constexpr errors::Sentinel ErrProfileFieldInvalid{"ChainSecurityProfile: field has invalid value"};
+constexpr errors::Sentinel ErrProfileFieldUnknown{
+    "ChainSecurityProfile: field has unknown enum value"};
 namespace {
 
 // The failure of one check: a new error from `format`, wrapping the check's sentinel.

@@ -18,18 +18,16 @@
 #include <vector>
 
 #include "qor/common/bytes.h"
+#include "qor/common/export.h"
 #include "qor/consensus/config/pq_mode.h"
 #include "qor/errors/error.h"
 
 namespace qor::config {
 
-inline constexpr errors::Sentinel ErrProfileNil{"ChainSecurityProfile: nil profile"};
-inline constexpr errors::Sentinel ErrProfileFieldUnset{
-    "ChainSecurityProfile: required field unset"};
-inline constexpr errors::Sentinel ErrProfileFieldInvalid{
-    "ChainSecurityProfile: field has invalid value"};
-inline constexpr errors::Sentinel ErrProfileFieldUnknown{
-    "ChainSecurityProfile: field has unknown enum value"};
+QOR_EXPORT extern const errors::Sentinel ErrProfileNil;
+QOR_EXPORT extern const errors::Sentinel ErrProfileFieldUnset;
+QOR_EXPORT extern const errors::Sentinel ErrProfileFieldInvalid;
+QOR_EXPORT extern const errors::Sentinel ErrProfileFieldUnknown;
 
 inline constexpr std::size_t kProfileHashSize = 48;
 using ProfileDigest = std::array<std::uint8_t, kProfileHashSize>;
@@ -76,9 +74,9 @@ struct ChainSecurityProfile {
 
 // The 48-byte canonical digest of a structurally sound profile; otherwise the validation failure
 // wrapped as "ChainSecurityProfile.ComputeHash: %w". `p` may be null. Reads no ProfileHash.
-[[nodiscard]] errors::Result<ProfileDigest> ComputeHash(const ChainSecurityProfile* p);
+[[nodiscard]] QOR_EXPORT errors::Result<ProfileDigest> ComputeHash(const ChainSecurityProfile* p);
 
 // ComputeHash, stopping the process with "ChainSecurityProfile.MustComputeHash: %v" on failure.
-ProfileDigest MustComputeHash(const ChainSecurityProfile& p);
+QOR_EXPORT ProfileDigest MustComputeHash(const ChainSecurityProfile& p);
 
 }  // namespace qor::config

@@ -15,6 +15,17 @@
 
 namespace qor::bls {
 
+constexpr errors::Sentinel ErrFailedSecretKeyDeserialize{"couldn't deserialize secret key"};
+constexpr errors::Sentinel ErrFailedSignatureDecompress{"couldn't decompress signature"};
+constexpr errors::Sentinel ErrInvalidSignature{"invalid signature"};
+constexpr errors::Sentinel ErrPublicKeyLength{"invalid public key length"};
+constexpr errors::Sentinel ErrPublicKeyEncoding{"couldn't decompress public key: bad encoding"};
+constexpr errors::Sentinel ErrPublicKeyNotOnCurve{
+    "couldn't decompress public key: point not on curve"};
+constexpr errors::Sentinel ErrPublicKeyInfinity{"invalid public key: point at infinity"};
+constexpr errors::Sentinel ErrPublicKeyNotInGroup{
+    "invalid public key: point not in the G1 subgroup"};
+
 struct SecretKey::Value {
   blst_scalar scalar;
 

@@ -21,23 +21,21 @@
 #include <span>
 
 #include "qor/common/bytes.h"
+#include "qor/common/export.h"
 #include "qor/errors/error.h"
 
 namespace qor::bls {
 
-inline constexpr errors::Sentinel ErrFailedSecretKeyDeserialize{"couldn't deserialize secret key"};
-inline constexpr errors::Sentinel ErrFailedSignatureDecompress{"couldn't decompress signature"};
-inline constexpr errors::Sentinel ErrInvalidSignature{"invalid signature"};
+QOR_EXPORT extern const errors::Sentinel ErrFailedSecretKeyDeserialize;
+QOR_EXPORT extern const errors::Sentinel ErrFailedSignatureDecompress;
+QOR_EXPORT extern const errors::Sentinel ErrInvalidSignature;
 
 // The refusals of PublicKeyFromCompressedBytes, one for each check, in the order they run.
-inline constexpr errors::Sentinel ErrPublicKeyLength{"invalid public key length"};
-inline constexpr errors::Sentinel ErrPublicKeyEncoding{
-    "couldn't decompress public key: bad encoding"};
-inline constexpr errors::Sentinel ErrPublicKeyNotOnCurve{
-    "couldn't decompress public key: point not on curve"};
-inline constexpr errors::Sentinel ErrPublicKeyInfinity{"invalid public key: point at infinity"};
-inline constexpr errors::Sentinel ErrPublicKeyNotInGroup{
-    "invalid public key: point not in the G1 subgroup"};
+QOR_EXPORT extern const errors::Sentinel ErrPublicKeyLength;
+QOR_EXPORT extern const errors::Sentinel ErrPublicKeyEncoding;
+QOR_EXPORT extern const errors::Sentinel ErrPublicKeyNotOnCurve;
+QOR_EXPORT extern const errors::Sentinel ErrPublicKeyInfinity;
+QOR_EXPORT extern const errors::Sentinel ErrPublicKeyNotInGroup;
 
 inline constexpr std::size_t SecretKeyLen = 32;
 inline constexpr std::size_t PublicKeyLen = 48;
@@ -84,7 +82,7 @@ class MessageHash {
   std::shared_ptr<const Value> value_;
 };
 
-class SecretKey {
+class QOR_EXPORT SecretKey {
  public:
   SecretKey() = default;
   explicit operator bool() const { return value_ != nullptr; }
@@ -105,46 +103,46 @@ class SecretKey {
 // KeyGen of the IETF BLS signature draft (v4 and later) over `seed` with an empty key_info,
 // SHA-256 throughout. Deterministic. A seed shorter than 32 bytes fails with the plain error
 // "seed must be at least 32 bytes"; longer seeds are used whole.
-[[nodiscard]] errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed);
+[[nodiscard]] QOR_EXPORT errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed);
 
 // The key whose big-endian encoding is `skBytes`, decoded in the secret scope. Anything but 32
 // bytes holding a value in 1 .. r-1 fails with ErrFailedSecretKeyDeserialize.
-[[nodiscard]] errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes);
+[[nodiscard]] QOR_EXPORT errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes);
 
 // 32 bytes, big-endian, leading zeros kept.
-Bytes SecretKeyToBytes(const SecretKey& sk);
+QOR_EXPORT Bytes SecretKeyToBytes(const SecretKey& sk);
 
 // sk.PublicKey(), and Sign's value with its error dropped: both null for an absent key.
-PublicKey PublicFromSecretKey(const SecretKey& sk);
-Signature Sign(const SecretKey& sk, ByteView msg);
+QOR_EXPORT PublicKey PublicFromSecretKey(const SecretKey& sk);
+QOR_EXPORT Signature Sign(const SecretKey& sk, ByteView msg);
 
 // The hash of `msg` (any length) that Sign and Verify make inside.
-MessageHash HashMessage(ByteView msg);
+QOR_EXPORT MessageHash HashMessage(ByteView msg);
 
 // Sign(sk, msg) for the message `hash` was made from; null for an absent key or hash.
-Signature SignHashed(const SecretKey& sk, const MessageHash& hash);
+QOR_EXPORT Signature SignHashed(const SecretKey& sk, const MessageHash& hash);
 
 // 48 bytes, the compressed point.
-Bytes PublicKeyToCompressedBytes(const PublicKey& pk);
+QOR_EXPORT Bytes PublicKeyToCompressedBytes(const PublicKey& pk);
 
 // A public key from its 48-byte compressed form, refused unless it is a G1 point usable for
 // verification: a length other than 48 (ErrPublicKeyLength), bad flags or an x not below p
 // (ErrPublicKeyEncoding), an x with no point on the curve (ErrPublicKeyNotOnCurve), the point at
 // infinity (ErrPublicKeyInfinity), a point outside the order-r subgroup, x = 0 among them
 // (ErrPublicKeyNotInGroup).
-[[nodiscard]] errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes);
+[[nodiscard]] QOR_EXPORT errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes);
 
 // 96 bytes, the compressed point.
-Bytes SignatureToBytes(const Signature& sig);
+QOR_EXPORT Bytes SignatureToBytes(const Signature& sig);
 
 // A signature from its compressed form. Checks in order: 96 bytes, then decompression (flags,
 // x below p, x on the curve), both failing with ErrFailedSignatureDecompress; then the order-r
 // subgroup, failing with ErrInvalidSignature. The point at infinity (0xc0, then zeros) decodes.
-[[nodiscard]] errors::Result<Signature> SignatureFromBytes(ByteView sigBytes);
+[[nodiscard]] QOR_EXPORT errors::Result<Signature> SignatureFromBytes(ByteView sigBytes);
 
 // True exactly when `sig` is a signature of `msg` under `pk`: false for any absent handle, an
 // infinity public key, a signature outside the subgroup or the point at infinity.
-bool Verify(const PublicKey& pk, const Signature& sig, ByteView msg);
+QOR_EXPORT bool Verify(const PublicKey& pk, const Signature& sig, ByteView msg);
 
 // A signature and the public key it must verify under.
 struct KeyedSignature {
@@ -166,6 +164,7 @@ struct KeyedSignature {
 // batch where they stand, before any pairing. Should the random source fail, every entry is
 // checked alone, giving the same answer. The scalars leave no trace: the result depends only on
 // the entries.
-std::size_t FirstInvalidSignature(std::span<const KeyedSignature> batch, const MessageHash& hash);
+QOR_EXPORT std::size_t FirstInvalidSignature(std::span<const KeyedSignature> batch,
+                                             const MessageHash& hash);
 
 }  // namespace qor::bls

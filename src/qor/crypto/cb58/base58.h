@@ -17,12 +17,13 @@
 #include <string_view>
 
 #include "qor/common/bytes.h"
+#include "qor/common/export.h"
 #include "qor/errors/error.h"
 
 namespace qor::cb58 {
 
-std::string Base58Encode(ByteView bytes);
+QOR_EXPORT std::string Base58Encode(ByteView bytes);
 
-[[nodiscard]] errors::Result<Bytes> Base58Decode(std::string_view str);
+[[nodiscard]] QOR_EXPORT errors::Result<Bytes> Base58Decode(std::string_view str);
 
 }  // namespace qor::cb58

@@ -7,6 +7,11 @@
 
 namespace qor::cb58 {
 
+constexpr errors::Sentinel ErrBase58Decoding{"base58 decoding error"};
+constexpr errors::Sentinel ErrMissingChecksum{"input string is smaller than the checksum size"};
+constexpr errors::Sentinel ErrBadChecksum{"invalid input checksum"};
+constexpr errors::Sentinel errEncodingOverFlow{"encoding overflow"};
+
 errors::Result<std::string> Encode(ByteView bytes) {
   if (bytes.size() > maxPayloadLen) return std::unexpected(errors::Error(errEncodingOverFlow));
   Bytes checked(bytes.begin(), bytes.end());

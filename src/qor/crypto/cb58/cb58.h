@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "qor/common/bytes.h"
+#include "qor/common/export.h"
 #include "qor/errors/error.h"
 
 namespace qor::cb58 {
 
-inline constexpr errors::Sentinel ErrBase58Decoding{"base58 decoding error"};
-inline constexpr errors::Sentinel ErrMissingChecksum{
-    "input string is smaller than the checksum size"};
-inline constexpr errors::Sentinel ErrBadChecksum{"invalid input checksum"};
-inline constexpr errors::Sentinel errEncodingOverFlow{"encoding overflow"};
+QOR_EXPORT extern const errors::Sentinel ErrBase58Decoding;
+QOR_EXPORT extern const errors::Sentinel ErrMissingChecksum;
+QOR_EXPORT extern const errors::Sentinel ErrBadChecksum;
+QOR_EXPORT extern const errors::Sentinel errEncodingOverFlow;
 
 inline constexpr std::size_t checksumLen = 4;
 
@@ -23,11 +23,11 @@ inline constexpr std::size_t checksumLen = 4;
 inline constexpr std::size_t maxPayloadLen = 2147483647 - checksumLen;
 
 // The cb58 text of `bytes`; a payload longer than maxPayloadLen fails with errEncodingOverFlow.
-[[nodiscard]] errors::Result<std::string> Encode(ByteView bytes);
+[[nodiscard]] QOR_EXPORT errors::Result<std::string> Encode(ByteView bytes);
 
 // The payload of a cb58 text. A text that is not Base58 fails with
 // "base58 decoding error: <reason>", which wraps ErrBase58Decoding and the decoder's error;
 // fewer than 4 decoded bytes fail with ErrMissingChecksum, a wrong checksum with ErrBadChecksum.
-[[nodiscard]] errors::Result<Bytes> Decode(std::string_view str);
+[[nodiscard]] QOR_EXPORT errors::Result<Bytes> Decode(std::string_view str);
 
 }  // namespace qor::cb58

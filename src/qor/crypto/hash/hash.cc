@@ -8,6 +8,8 @@
 
 namespace qor::hash {
 
+constexpr errors::Sentinel ErrInvalidHashLen{"invalid hash length"};
+
 Hash256 ComputeHash256Array(ByteView buf) {
   // Fetched once: an implicit fetch on every call would cost more than hashing a node ID.
   static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);

@@ -13,11 +13,12 @@
 #include <cstdint>
 
 #include "qor/common/bytes.h"
+#include "qor/common/export.h"
 #include "qor/errors/error.h"
 
 namespace qor::hash {
 
-inline constexpr errors::Sentinel ErrInvalidHashLen{"invalid hash length"};
+QOR_EXPORT extern const errors::Sentinel ErrInvalidHashLen;
 
 inline constexpr std::size_t HashLen = 32;
 inline constexpr std::size_t AddrLen = 20;
@@ -26,13 +27,13 @@ using Hash256 = std::array<std::uint8_t, HashLen>;
 using Hash160 = std::array<std::uint8_t, AddrLen>;
 
 // The SHA-256 digest of `buf`.
-Hash256 ComputeHash256Array(ByteView buf);
+QOR_EXPORT Hash256 ComputeHash256Array(ByteView buf);
 
 // The last `length` bytes of the SHA-256 digest of `bytes`; a length above 32 gives all 32.
-Bytes Checksum(ByteView bytes, std::size_t length);
+QOR_EXPORT Bytes Checksum(ByteView bytes, std::size_t length);
 
 // `bytes` as a 20-byte value. Any other length fails with
 // "invalid hash length: expected 20 bytes but got N", which wraps ErrInvalidHashLen.
-[[nodiscard]] errors::Result<Hash160> ToHash160(ByteView bytes);
+[[nodiscard]] QOR_EXPORT errors::Result<Hash160> ToHash160(ByteView bytes);
 
 }  // namespace qor::hash

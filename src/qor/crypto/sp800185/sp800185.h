@@ -18,25 +18,27 @@
 #include <string_view>
 
 #include "qor/common/bytes.h"
+#include "qor/common/export.h"
 
 namespace qor::sp800185 {
 
 // left_encode(x): the byte n, then x big-endian in n bytes, n minimal and at least 1.
-Bytes leftEncodeSP800185Profile(std::uint64_t x);
+QOR_EXPORT Bytes leftEncodeSP800185Profile(std::uint64_t x);
 
 // right_encode(x): x big-endian in n bytes, then the byte n.
-Bytes rightEncodeSP800185Profile(std::uint64_t x);
+QOR_EXPORT Bytes rightEncodeSP800185Profile(std::uint64_t x);
 
 // encode_string(s): left_encode of the bit length of s, then s. The empty string is 01 00.
-Bytes encodeStringSP800185Profile(ByteView s);
+QOR_EXPORT Bytes encodeStringSP800185Profile(ByteView s);
 
 // cSHAKE256 with function name `n` and customisation `s`, squeezing `out_len` bytes.
-Bytes cSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string_view s);
+QOR_EXPORT Bytes cSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string_view s);
 
 // The message TupleHash absorbs: each element as encode_string, then right_encode(8 * out_len).
-Bytes tupleHashMessage(std::span<const Bytes> tuple, std::size_t out_len);
+QOR_EXPORT Bytes tupleHashMessage(std::span<const Bytes> tuple, std::size_t out_len);
 
 // TupleHash256 of `tuple` with customisation `s`, `out_len` bytes long.
-Bytes TupleHash256(std::span<const Bytes> tuple, std::size_t out_len, std::string_view s);
+QOR_EXPORT Bytes TupleHash256(std::span<const Bytes> tuple, std::size_t out_len,
+                              std::string_view s);
 
 }  // namespace qor::sp800185

@@ -6,6 +6,28 @@
 
 namespace qor::chain {
 
+constexpr errors::Sentinel ErrQCNil{"chain: nil quorum cert"};
+constexpr errors::Sentinel ErrQCVersion{"chain: quorum cert version mismatch"};
+constexpr errors::Sentinel ErrQCType{"chain: quorum cert type mismatch"};
+constexpr errors::Sentinel ErrQCNoVotes{"chain: quorum cert has no votes"};
+constexpr errors::Sentinel ErrQCThresholdZero{"chain: quorum cert threshold (alpha) is zero"};
+constexpr errors::Sentinel ErrQCNotStrictlyIncreasing{
+    "chain: cert voters are not strictly increasing (duplicate or unsorted node id)"};
+constexpr errors::Sentinel ErrQCBelowThreshold{
+    "chain: distinct accept votes below quorum threshold (alpha)"};
+constexpr errors::Sentinel ErrQCVoteNotAccept{"chain: cert carries a non-accept vote"};
+constexpr errors::Sentinel ErrQCSigInvalid{"chain: cert vote signature failed verification"};
+constexpr errors::Sentinel ErrQCVerifierNil{
+    "chain: vote verifier is nil; cannot verify a cert's signatures \u2014 fail closed"};
+constexpr errors::Sentinel ErrQCUnknownTier{
+    "chain: quorum cert finality tier is not Vesk or Orrin (a cert attests exactly one of the two "
+    "accept/export tiers)"};
+constexpr errors::Sentinel ErrQCPolicyThresholdZero{"chain: required quorum threshold is zero"};
+constexpr errors::Sentinel ErrQCBelowRequiredThreshold{
+    "chain: distinct accept votes below the required quorum threshold"};
+constexpr errors::Sentinel ErrQCTierNotAccepted{
+    "chain: quorum cert finality tier is not the accepted tier"};
+
 namespace {
 
 constexpr std::string_view kVoteDomainTag{"QOR/chain/vote/v2\0", 18};

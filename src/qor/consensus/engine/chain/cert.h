@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "qor/common/bytes.h"
+#include "qor/common/export.h"
 #include "qor/consensus/engine/chain/finality.h"
 #include "qor/errors/error.h"
 #include "qor/ids/id.h"
@@ -50,10 +51,10 @@ struct VotePosition {
 };
 
 // The 226-byte message for `pos`, with the given accept byte; one allocation.
-Bytes canonicalVoteMessageFor(VotePosition pos, bool accept);
+QOR_EXPORT Bytes canonicalVoteMessageFor(VotePosition pos, bool accept);
 
 // The accept form, the one every signer and verifier uses.
-Bytes CanonicalVoteMessage(const VotePosition& pos);
+QOR_EXPORT Bytes CanonicalVoteMessage(const VotePosition& pos);
 
 // One voter's vote. The signature may have any length, including zero.
 struct SignedVote {
@@ -74,7 +75,7 @@ struct QuorumCert {
 
 // Judges one vote: true only when `sig` is a valid signature by `voter` over `msg`. Every kind of
 // failure (unknown voter, malformed signature, wrong signature) is false.
-class VoteVerifier {
+class QOR_EXPORT VoteVerifier {
  public:
   virtual ~VoteVerifier() = default;
   virtual bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
@@ -83,7 +84,7 @@ class VoteVerifier {
 
 // A verifier that can also judge many votes over one message at once. Verify uses this when the
 // verifier it is given has it, with the same verdicts and texts as vote by vote.
-class BatchVoteVerifier : public VoteVerifier {
+class QOR_EXPORT BatchVoteVerifier : public VoteVerifier {
  public:
   // The index of the first vote whose signature VerifyVote(vote.NodeID, msg, vote.Signature,
   // epochHeight) would refuse, or votes.size() when it would accept them all. Accept flags are
@@ -92,23 +93,17 @@ class BatchVoteVerifier : public VoteVerifier {
                                        std::uint64_t epochHeight) const = 0;
 };
 
-inline constexpr errors::Sentinel ErrQCNil{"chain: nil quorum cert"};
-inline constexpr errors::Sentinel ErrQCVersion{"chain: quorum cert version mismatch"};
-inline constexpr errors::Sentinel ErrQCType{"chain: quorum cert type mismatch"};
-inline constexpr errors::Sentinel ErrQCNoVotes{"chain: quorum cert has no votes"};
-inline constexpr errors::Sentinel ErrQCThresholdZero{
-    "chain: quorum cert threshold (alpha) is zero"};
-inline constexpr errors::Sentinel ErrQCNotStrictlyIncreasing{
-    "chain: cert voters are not strictly increasing (duplicate or unsorted node id)"};
-inline constexpr errors::Sentinel ErrQCBelowThreshold{
-    "chain: distinct accept votes below quorum threshold (alpha)"};
-inline constexpr errors::Sentinel ErrQCVoteNotAccept{"chain: cert carries a non-accept vote"};
-inline constexpr errors::Sentinel ErrQCSigInvalid{"chain: cert vote signature failed verification"};
-inline constexpr errors::Sentinel ErrQCVerifierNil{
-    "chain: vote verifier is nil; cannot verify a cert's signatures \u2014 fail closed"};
-inline constexpr errors::Sentinel ErrQCUnknownTier{
-    "chain: quorum cert finality tier is not Vesk or Orrin (a cert attests exactly one of the two "
-    "accept/export tiers)"};
+QOR_EXPORT extern const errors::Sentinel ErrQCNil;
+QOR_EXPORT extern const errors::Sentinel ErrQCVersion;
+QOR_EXPORT extern const errors::Sentinel ErrQCType;
+QOR_EXPORT extern const errors::Sentinel ErrQCNoVotes;
+QOR_EXPORT extern const errors::Sentinel ErrQCThresholdZero;
+QOR_EXPORT extern const errors::Sentinel ErrQCNotStrictlyIncreasing;
+QOR_EXPORT extern const errors::Sentinel ErrQCBelowThreshold;
+QOR_EXPORT extern const errors::Sentinel ErrQCVoteNotAccept;
+QOR_EXPORT extern const errors::Sentinel ErrQCSigInvalid;
+QOR_EXPORT extern const errors::Sentinel ErrQCVerifierNil;
+QOR_EXPORT extern const errors::Sentinel ErrQCUnknownTier;
 
 // Ok when every vote of `qc` is an accept vote by a distinct voter, signed over the accept message
 // of its position as `verifier` judges, and the votes number at least the certificate's own
@@ -133,15 +128,12 @@ inline constexpr errors::Sentinel ErrQCUnknownTier{
 // threshold Verify checks is the one the certificate declares about itself: a certificate that
 // declares threshold 1 and carries one valid vote passes. A node must judge a certificate against
 // its own quorum and tier with VerifyForPolicy, and must not trust the unsigned IDs.
-[[nodiscard]] errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
-                                    std::uint64_t epochHeight);
+[[nodiscard]] QOR_EXPORT errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
+                                               std::uint64_t epochHeight);
 
-inline constexpr errors::Sentinel ErrQCPolicyThresholdZero{
-    "chain: required quorum threshold is zero"};
-inline constexpr errors::Sentinel ErrQCBelowRequiredThreshold{
-    "chain: distinct accept votes below the required quorum threshold"};
-inline constexpr errors::Sentinel ErrQCTierNotAccepted{
-    "chain: quorum cert finality tier is not the accepted tier"};
+QOR_EXPORT extern const errors::Sentinel ErrQCPolicyThresholdZero;
+QOR_EXPORT extern const errors::Sentinel ErrQCBelowRequiredThreshold;
+QOR_EXPORT extern const errors::Sentinel ErrQCTierNotAccepted;
 
 // Verify, then the caller's policy: Verify's refusal, if any, comes first, with its text
 // unchanged. Then a required threshold of 0 is refused as the caller's error
@@ -150,9 +142,10 @@ inline constexpr errors::Sentinel ErrQCTierNotAccepted{
 // other than Vesk or Orrin refuses every certificate), and fewer verified distinct accept votes
 // than `requiredThreshold` with ErrQCBelowRequiredThreshold "%w: have %d need %d", whatever
 // threshold the certificate declares.
-[[nodiscard]] errors::Status VerifyForPolicy(const QuorumCert* qc, const VoteVerifier* verifier,
-                                             std::uint64_t epochHeight,
-                                             std::uint32_t requiredThreshold,
-                                             Finality acceptedTier);
+[[nodiscard]] QOR_EXPORT errors::Status VerifyForPolicy(const QuorumCert* qc,
+                                                        const VoteVerifier* verifier,
+                                                        std::uint64_t epochHeight,
+                                                        std::uint32_t requiredThreshold,
+                                                        Finality acceptedTier);
 
 }  // namespace qor::chain

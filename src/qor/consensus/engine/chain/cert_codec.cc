@@ -9,6 +9,17 @@
 
 namespace qor::chain {
 
+constexpr errors::Sentinel ErrQCTooLarge{"chain: quorum cert too large to encode"};
+constexpr errors::Sentinel ErrQCHeaderTruncated{
+    "chain: quorum cert encoding shorter than its 280-byte header"};
+constexpr errors::Sentinel ErrQCVoteTruncated{"chain: quorum cert vote record truncated"};
+constexpr errors::Sentinel ErrQCTrailingBytes{
+    "chain: quorum cert encoding has bytes after its last vote"};
+constexpr errors::Sentinel ErrQCAcceptByte{
+    "chain: quorum cert vote accept byte is neither 0 nor 1"};
+constexpr errors::Sentinel ErrQCSignatureLength{
+    "chain: quorum cert vote signature length beyond the remaining bytes"};
+
 namespace {
 
 void AppendBytes(Bytes& out, ByteView b) { out.insert(out.end(), b.begin(), b.end()); }

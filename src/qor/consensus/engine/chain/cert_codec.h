@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "qor/common/bytes.h"
+#include "qor/common/export.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/errors/error.h"
 
@@ -33,23 +34,19 @@ inline constexpr std::size_t qcHeaderSize = 280;
 inline constexpr std::size_t qcVoteFixed = 25;  // 20 + 1 + 4
 
 // A vote count or a signature length that its 32-bit field cannot hold.
-inline constexpr errors::Sentinel ErrQCTooLarge{"chain: quorum cert too large to encode"};
+QOR_EXPORT extern const errors::Sentinel ErrQCTooLarge;
 
 // The encoding of `qc`, 280 + sum(25 + signature length) bytes. ErrQCNil when `qc` is absent;
 // ErrQCTooLarge, never a truncated length, for 2^32 votes or more or a signature of 2^32 bytes
 // or more.
-[[nodiscard]] errors::Result<Bytes> MarshalBinary(const QuorumCert* qc);
+[[nodiscard]] QOR_EXPORT errors::Result<Bytes> MarshalBinary(const QuorumCert* qc);
 
 // The refusals of UnmarshalBinary, one for each way the layout can break.
-inline constexpr errors::Sentinel ErrQCHeaderTruncated{
-    "chain: quorum cert encoding shorter than its 280-byte header"};
-inline constexpr errors::Sentinel ErrQCVoteTruncated{"chain: quorum cert vote record truncated"};
-inline constexpr errors::Sentinel ErrQCTrailingBytes{
-    "chain: quorum cert encoding has bytes after its last vote"};
-inline constexpr errors::Sentinel ErrQCAcceptByte{
-    "chain: quorum cert vote accept byte is neither 0 nor 1"};
-inline constexpr errors::Sentinel ErrQCSignatureLength{
-    "chain: quorum cert vote signature length beyond the remaining bytes"};
+QOR_EXPORT extern const errors::Sentinel ErrQCHeaderTruncated;
+QOR_EXPORT extern const errors::Sentinel ErrQCVoteTruncated;
+QOR_EXPORT extern const errors::Sentinel ErrQCTrailingBytes;
+QOR_EXPORT extern const errors::Sentinel ErrQCAcceptByte;
+QOR_EXPORT extern const errors::Sentinel ErrQCSignatureLength;
 
 // The certificate encoded in `wire`; Version, Type, Tier and Threshold decode as they are, valid
 // or not. Records are read in order and the first fault decides; each refusal wraps its sentinel
@@ -67,6 +64,6 @@ inline constexpr errors::Sentinel ErrQCSignatureLength{
 //                             record ends, the input size)
 // Nothing is read outside `wire`, and the untrusted vote count sizes no allocation beyond what
 // the remaining bytes can hold (25 bytes a vote at least).
-[[nodiscard]] errors::Result<QuorumCert> UnmarshalBinary(ByteView wire);
+[[nodiscard]] QOR_EXPORT errors::Result<QuorumCert> UnmarshalBinary(ByteView wire);
 
 }  // namespace qor::chain

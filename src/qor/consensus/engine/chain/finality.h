@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "qor/common/export.h"
+
 namespace qor::chain {
 
 enum Finality : std::uint8_t {
@@ -16,6 +18,6 @@ enum Finality : std::uint8_t {
 };
 
 // "ambrel", "rusk", "vesk", "orrin", "dalm", or "unknown" for any other value.
-std::string_view String(Finality tier);
+QOR_EXPORT std::string_view String(Finality tier);
 
 }  // namespace qor::chain

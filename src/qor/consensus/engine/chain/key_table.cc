@@ -6,6 +6,9 @@
 
 namespace qor::chain {
 
+constexpr errors::Sentinel ErrKeyTableDuplicateNode{"chain: key table lists a node twice"};
+constexpr errors::Sentinel ErrKeyTableAbsentKey{"chain: key table entry has no public key"};
+
 errors::Result<KeyTable> KeyTable::FromCompressed(
     std::span<const std::pair<ids::NodeID, Bytes>> keys) {
   std::vector<std::pair<ids::NodeID, bls::PublicKey>> decoded;

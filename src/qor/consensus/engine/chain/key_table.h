@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qor/common/bytes.h"
+#include "qor/common/export.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/crypto/bls/bls.h"
 #include "qor/errors/error.h"
@@ -22,10 +23,10 @@
 
 namespace qor::chain {
 
-inline constexpr errors::Sentinel ErrKeyTableDuplicateNode{"chain: key table lists a node twice"};
-inline constexpr errors::Sentinel ErrKeyTableAbsentKey{"chain: key table entry has no public key"};
+QOR_EXPORT extern const errors::Sentinel ErrKeyTableDuplicateNode;
+QOR_EXPORT extern const errors::Sentinel ErrKeyTableAbsentKey;
 
-class KeyTable final : public BatchVoteVerifier {
+class QOR_EXPORT KeyTable final : public BatchVoteVerifier {
  public:
   // From 48-byte compressed public keys. Refuses a key that PublicKeyFromCompressedBytes refuses,
   // as "chain: public key of node %s: %w" wrapping its refusal, and a node listed twice with

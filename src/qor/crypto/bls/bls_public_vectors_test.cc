@@ -1,5 +1,6 @@
 // The public Wycheproof suite for the basic scheme with our ciphersuite (public keys in G1,
-// signatures in G2, tag "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_"), read in place.
+// signatures in G2, tag "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_"), from
+// tests/testdata/wycheproof.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,12 +22,8 @@ using pellar::Json;
 using qor::testing::ReadFile;
 
 TEST(BlsWycheproofTest, BasicSchemeVerify) {
-  const std::filesystem::path path = std::filesystem::path(PELLAR_SHARED_DIR) /
-                                     "testdata/wycheproof/bls_sig_g2_basic_verify_test.json";
-  if (!std::filesystem::exists(path)) {
-    GTEST_SKIP() << "Wycheproof vectors not found at " << path.string()
-                 << " (the shared folder is absent)";
-  }
+  const std::filesystem::path path =
+      std::filesystem::path(PELLAR_TESTDATA_DIR) / "wycheproof/bls_sig_g2_basic_verify_test.json";
   const std::string text = ReadFile(path);
   const auto parsed = pellar::ReadJson(text);
   ASSERT_TRUE(parsed.has_value()) << path.string() << ": " << parsed.error().Text();

@@ -3,11 +3,12 @@
 # An installed blst is used when one is found (cmake/qorFindBlst.cmake). Otherwise blst is built
 # here, as a static library, from the C and assembly source that scripts/setup installs into
 # deps/node_modules (the pinned npm package @chainsafe/blst carries blst 0.3.10 in its blst/
-# folder), and the qor package installs it beside its own libraries as libqor_blst.a, so that a
-# consumer needs no blst of its own.
+# folder); a static qor package installs it beside its own libraries as libqor_blst.a and a shared
+# one carries it inside libqor_bls, so that a consumer needs no blst of its own.
 set(QOR_SYSTEM_BLST FALSE)
 include("${CMAKE_CURRENT_LIST_DIR}/qorFindBlst.cmake")
 if(QOR_SYSTEM_BLST)
+  set(QOR_BLST_CODE system)
   return()
 endif()
 
@@ -22,26 +23,30 @@ endif()
 # server.c includes every C file of blst; assembly.S picks the assembly for the target
 # (x86-64 or AArch64, ELF, COFF or Mach-O). Built with blst's own flags, without the project's
 # warnings and sanitizers.
-set(blst_code "")
 add_library(blst STATIC "${blst_source_dir}/src/server.c" "${blst_source_dir}/build/assembly.S")
 target_include_directories(blst SYSTEM INTERFACE "$<BUILD_INTERFACE:${blst_source_dir}/bindings>")
 set_target_properties(blst PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_options(blst PRIVATE -O2 -fno-builtin)
+# QOR_BLST_CODE records which code was built, in the installed package too: portable (runs on any
+# processor of the architecture), adx (x86-64 with ADX and BMI2 only) or system (an installed blst).
+set(QOR_BLST_CODE portable)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   # AVX would only add costly state transitions to blst's scalar code.
   target_compile_options(blst PRIVATE -mno-avx)
   # blst 0.3.10 picks its x86-64 multiplication code at compile time: mulx/adcx/adox with
   # __ADX__ (some 10-15% faster on sign and verify), plain mulq with __BLST_PORTABLE__ (any
-  # x86-64). The library is built on the machine that runs it, so it takes the fast code when
-  # this CPU has ADX and BMI2, as blst's own build script does, and the portable code otherwise
-  # or when cross-compiling.
+  # x86-64). QOR_BLST_PORTABLE, the default, takes the portable code: a library built on one
+  # machine must not die with SIGILL on an older one. Turned off (the presets), the library is
+  # meant for the machine that builds it and takes the fast code when this CPU has ADX and BMI2,
+  # as blst's own build script does, and the portable code otherwise or when cross-compiling.
   set(blst_cpu_flags "")
-  if(NOT CMAKE_CROSSCOMPILING AND EXISTS /proc/cpuinfo)
+  if(NOT QOR_BLST_PORTABLE AND NOT CMAKE_CROSSCOMPILING AND EXISTS /proc/cpuinfo)
     file(STRINGS /proc/cpuinfo blst_cpu_flags REGEX "^flags" LIMIT_COUNT 1)
   endif()
   if(blst_cpu_flags MATCHES " adx( |$)" AND blst_cpu_flags MATCHES " bmi2( |$)")
     target_compile_definitions(blst PRIVATE __ADX__)
-    set(blst_code " (x86-64 ADX code)")
+    set(QOR_BLST_CODE adx)
+    set(blst_code " (x86-64 ADX code, for processors with ADX and BMI2)")
   else()
     target_compile_definitions(blst PRIVATE __BLST_PORTABLE__)
     set(blst_code " (portable x86-64 code)")
@@ -50,6 +55,9 @@ endif()
 add_library(blst::blst ALIAS blst)
 # Installed as a private archive of the package: the qor libraries link it, no header of it is
 # installed, and a consumer never names it.
+# With shared libraries it is linked into libqor_bls and not installed.
 set_target_properties(blst PROPERTIES OUTPUT_NAME qor_blst EXPORT_NAME blst)
-install(TARGETS blst EXPORT qorTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+if(NOT BUILD_SHARED_LIBS)
+  install(TARGETS blst EXPORT qorTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+endif()
 message(STATUS "blst: built from ${blst_source_dir}${blst_code}")

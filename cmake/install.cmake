@@ -1,6 +1,13 @@
-# The installed qor package: static libraries, public headers, the CMake package (qorConfig.cmake,
-# qorConfigVersion.cmake, qorTargets.cmake) and qor.pc for pkg-config.
+# The installed qor package: the libraries (static, or shared with BUILD_SHARED_LIBS), public
+# headers, the CMake package (qorConfig.cmake, qorConfigVersion.cmake, qorTargets.cmake) and qor.pc
+# for pkg-config. Both record whether the libraries are shared and which blst code they carry.
 include(CMakePackageConfigHelpers)
+
+if(BUILD_SHARED_LIBS)
+  set(QOR_SHARED_LIBS true)
+else()
+  set(QOR_SHARED_LIBS false)
+endif()
 
 set(qor_cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/qor")
 install(EXPORT qorTargets NAMESPACE qor:: DESTINATION "${qor_cmake_dir}")
@@ -11,28 +18,33 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/qorConfigVersion.cmake"
   COMPATIBILITY SameMinorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/qorConfig.cmake" "${PROJECT_BINARY_DIR}/qorConfigVersion.cmake"
   DESTINATION "${qor_cmake_dir}")
-if(QOR_SYSTEM_BLST)
+if(QOR_SYSTEM_BLST AND NOT BUILD_SHARED_LIBS)
   install(FILES cmake/qorFindBlst.cmake DESTINATION "${qor_cmake_dir}")
 endif()
 
-# pkg-config: the modules highest first, as a static link needs them; blst and libcrypto private.
+# pkg-config: the modules highest first, as a static link needs them. A static link also needs
+# blst, libcrypto and the threads library (private); shared modules name what they need.
 get_property(qor_modules GLOBAL PROPERTY QOR_MODULES)
 set(QOR_PC_LIBS "")
 foreach(m IN LISTS qor_modules)
   get_target_property(type qor_${m} TYPE)
-  if(type STREQUAL "STATIC_LIBRARY")
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
     string(PREPEND QOR_PC_LIBS "-lqor_${m} ")
   endif()
 endforeach()
 string(STRIP "${QOR_PC_LIBS}" QOR_PC_LIBS)
-if(QOR_SYSTEM_BLST)
-  set(QOR_PC_PRIVATE_LIBS "-lblst")
-  if(BLST_LIBRARY)
-    get_filename_component(blst_libdir "${BLST_LIBRARY}" DIRECTORY)
-    set(QOR_PC_PRIVATE_LIBS "-L${blst_libdir} -lblst")
+set(QOR_PC_REQUIRES_PRIVATE "")
+set(QOR_PC_PRIVATE_LIBS "")
+if(NOT BUILD_SHARED_LIBS)
+  set(QOR_PC_REQUIRES_PRIVATE "libcrypto >= 3")
+  set(QOR_PC_PRIVATE_LIBS "-lqor_blst -pthread")
+  if(QOR_SYSTEM_BLST)
+    set(QOR_PC_PRIVATE_LIBS "-lblst -pthread")
+    if(BLST_LIBRARY)
+      get_filename_component(blst_libdir "${BLST_LIBRARY}" DIRECTORY)
+      set(QOR_PC_PRIVATE_LIBS "-L${blst_libdir} -lblst -pthread")
+    endif()
   endif()
-else()
-  set(QOR_PC_PRIVATE_LIBS "-lqor_blst")
 endif()
 # Relocatable: the prefix is found from where qor.pc lies, whatever --prefix the install used.
 file(RELATIVE_PATH QOR_PC_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")

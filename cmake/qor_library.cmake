@@ -69,10 +69,12 @@ function(qor_library)
     target_link_libraries(${target} PRIVATE ${Q_PRIVATE_DEPS})
     if(BUILD_SHARED_LIBS)
       # Only what the headers mark QOR_EXPORT is exported; static archives linked in (blst) stay
-      # inside. 0.x: the ABI may change with each minor version, hence SOVERSION 0.MINOR.
+      # inside. 0.x: the ABI may change with each minor version, hence SOVERSION 0.MINOR. Each
+      # finds the modules it links beside itself, wherever the prefix is moved.
       set_target_properties(${target} PROPERTIES
         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-        VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+        VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
+        INSTALL_RPATH "$ORIGIN")
       target_compile_definitions(${target} PRIVATE QOR_SHARED_BUILD)
       target_link_options(${target} PRIVATE "LINKER:--exclude-libs,ALL" "LINKER:--no-undefined")
     endif()

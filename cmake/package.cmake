@@ -1,0 +1,23 @@
+# A Debian package of what `cmake --install` puts in place: the libraries, headers, CMake package,
+# qor.pc and the programs. `cpack -G DEB` in a build directory makes it; the package preset is the
+# build meant for it (shared libraries, blst for any processor of the architecture, prefix /usr).
+# A shared build needs only the runtime libraries; a static one needs libcrypto's development
+# files to link against.
+set(CPACK_PACKAGE_NAME pellar)
+set(CPACK_PACKAGE_VENDOR pellar)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "qor consensus certificate core (library, headers, CMake and pkg-config files) and pellar")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The qor library: vote messages, quorum certificates with their encoding and verification, "
+    "BLS12-381 signatures, identifiers and security profiles; and pellar and pellar-check, which "
+    "write and compare the conformance corpus.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "pellar developers <pellar@invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
+if(BUILD_SHARED_LIBS)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1, libssl3 (>= 3.0.0), libstdc++6 (>= 12)")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1, libssl-dev (>= 3.0.0), libstdc++6 (>= 12)")
+endif()
+include(CPack)

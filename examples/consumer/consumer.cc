@@ -1,12 +1,18 @@
-// What a node does with the qor library: three voters derive their BLS keys from seeds and sign
-// the canonical vote message of a position; the certificate of their votes is encoded, decoded
-// as a node receiving it would, and verified against the committee's public keys. Uses only the
-// installed qor headers. Prints one verdict per certificate; exits 1 if a verdict is not the
-// expected one.
+// What a node does with the qor library. It knows its committee (four validators' node IDs and
+// compressed BLS public keys), its own quorum and the finality tier it accepts. It builds a
+// KeyTable from the keys once, and judges every certificate it receives, as bytes, with
+// UnmarshalBinary and then VerifyForPolicy: never with the threshold or tier the certificate
+// declares about itself, which anyone who relays it may rewrite.
+//
+// Three validators sign a position here; then the node judges the certificate as signed, with a
+// signature bit flipped, cut short by one byte, rewritten by a relayer to declare threshold 1 with
+// one vote, and rewritten to another tier. Each refusal must be the sentinel the node names
+// (errors::Error::Is, across the library's boundary when it is a shared library). Uses only the
+// installed qor headers. Prints one verdict per certificate; exits 1 if one is not as expected.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +21,8 @@
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/consensus/engine/chain/finality.h"
+#include "qor/consensus/engine/chain/key_table.h"
+#include "qor/consensus/engine/chain/quorum.h"
 #include "qor/crypto/bls/bls.h"
 #include "qor/crypto/hash/hash.h"
 #include "qor/errors/error.h"
@@ -24,28 +32,14 @@ namespace {
 
 namespace bls = qor::bls;
 namespace chain = qor::chain;
+namespace errors = qor::errors;
 
-// The committee: each voter's public key, by node ID. Any failure is a refusal of the vote.
-class Committee final : public chain::VoteVerifier {
- public:
-  void Add(qor::ids::NodeID voter, bls::PublicKey key) { keys_.emplace(voter, std::move(key)); }
-
-  bool VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
-                  std::uint64_t /*epochHeight*/) const override {
-    const auto key = keys_.find(voter);
-    if (key == keys_.end()) return false;
-    const auto signature = bls::SignatureFromBytes(sig);
-    return signature && bls::Verify(key->second, *signature, msg);
-  }
-
- private:
-  std::map<qor::ids::NodeID, bls::PublicKey> keys_;
-};
+// The node's policy: a strict majority of its committee, at the Vesk tier.
+constexpr chain::Finality kAcceptedTier = chain::Vesk;
 
 // This example's node ID: the first 20 bytes of the SHA-256 of the compressed public key.
-qor::ids::NodeID NodeIDOf(const bls::PublicKey& key) {
-  const qor::hash::Hash256 digest =
-      qor::hash::ComputeHash256Array(bls::PublicKeyToCompressedBytes(key));
+qor::ids::NodeID NodeIDOf(const qor::Bytes& compressedKey) {
+  const qor::hash::Hash256 digest = qor::hash::ComputeHash256Array(compressedKey);
   qor::ids::NodeID id;
   std::copy_n(digest.begin(), id.bytes.size(), id.bytes.begin());
   return id;
@@ -57,12 +51,18 @@ qor::ids::ID Filled(std::uint8_t b) {
   return id;
 }
 
-// Decodes `wire` and verifies the certificate: "ok", or the refusal's text.
-std::string Verdict(qor::ByteView wire, const Committee& committee) {
-  const auto qc = chain::UnmarshalBinary(wire);
-  if (!qc) return std::string(qc.error().Text());
-  const auto verified = chain::Verify(&*qc, &committee, 0);
-  return verified ? "ok" : std::string(verified.error().Text());
+int Fail(const char* what, const errors::Error& e) {
+  std::fprintf(stderr, "consumer: %s: %s\n", what, std::string(e.Text()).c_str());
+  return 1;
+}
+
+// The node's judgement of received bytes: decoded, then verified against its own committee,
+// quorum and tier.
+errors::Status Judge(qor::ByteView received, const chain::KeyTable& committee,
+                     std::uint32_t quorum) {
+  const auto qc = chain::UnmarshalBinary(received);
+  if (!qc) return std::unexpected(qc.error());
+  return chain::VerifyForPolicy(&*qc, &committee, 0, quorum, kAcceptedTier);
 }
 
 int Run() {
@@ -77,60 +77,89 @@ int Run() {
   pos.ValidatorSetRoot = Filled(0xE3);
   const qor::Bytes msg = chain::CanonicalVoteMessage(pos);
 
+  // Four validators; the first three sign.
+  std::vector<std::pair<qor::ids::NodeID, qor::Bytes>> keys;
+  std::vector<chain::SignedVote> votes;
+  for (std::uint8_t validator = 1; validator <= 4; ++validator) {
+    const auto sk = bls::SecretKeyFromSeed(qor::Bytes(32, validator));
+    if (!sk) return Fail("key", sk.error());
+    const qor::Bytes compressed = bls::PublicKeyToCompressedBytes(sk->PublicKey());
+    const qor::ids::NodeID id = NodeIDOf(compressed);
+    keys.emplace_back(id, compressed);
+    if (validator == 4) break;
+    const auto sig = sk->Sign(msg);
+    if (!sig) return Fail("sign", sig.error());
+    votes.push_back({id, true, bls::SignatureToBytes(*sig)});
+  }
+  std::sort(votes.begin(), votes.end(), [](const chain::SignedVote& a, const chain::SignedVote& b) {
+    return a.NodeID < b.NodeID;
+  });
+
+  // The node's side: its committee's keys, decoded and checked once, and its quorum.
+  const auto committee = chain::KeyTable::FromCompressed(keys);
+  if (!committee) return Fail("committee", committee.error());
+  const auto quorum = static_cast<std::uint32_t>(chain::VeskQuorum(std::ssize(keys)));
+
   chain::QuorumCert qc;
   qc.Version = chain::QuorumCertVersion;
   qc.Type = chain::QCFinality;
-  qc.Tier = chain::Orrin;
+  qc.Tier = kAcceptedTier;
   qc.Position = pos;
-  qc.Threshold = 3;
-  Committee committee;
-  for (std::uint8_t voter = 1; voter <= 3; ++voter) {
-    const qor::Bytes seed(32, voter);
-    const auto key = bls::SecretKeyFromSeed(seed);
-    if (!key) {
-      std::fprintf(stderr, "consumer: %s\n", std::string(key.error().Text()).c_str());
-      return 1;
-    }
-    const auto sig = key->Sign(msg);
-    if (!sig) {
-      std::fprintf(stderr, "consumer: %s\n", std::string(sig.error().Text()).c_str());
-      return 1;
-    }
-    const bls::PublicKey pub = key->PublicKey();
-    const qor::ids::NodeID id = NodeIDOf(pub);
-    committee.Add(id, pub);
-    qc.Votes.push_back({id, true, bls::SignatureToBytes(*sig)});
-  }
-  std::sort(
-      qc.Votes.begin(), qc.Votes.end(),
-      [](const chain::SignedVote& a, const chain::SignedVote& b) { return a.NodeID < b.NodeID; });
-
+  qc.Threshold = quorum;
+  qc.Votes = votes;
   const auto wire = chain::MarshalBinary(&qc);
-  if (!wire) {
-    std::fprintf(stderr, "consumer: %s\n", std::string(wire.error().Text()).c_str());
-    return 1;
-  }
-  std::printf("certificate: %zu bytes, %zu votes\n", wire->size(), qc.Votes.size());
+  if (!wire) return Fail("encode", wire.error());
+  std::printf("certificate: %zu bytes, %zu of %zu validators, quorum %u\n", wire->size(),
+              qc.Votes.size(), keys.size(), quorum);
 
-  // The second vote's signature with one bit flipped, and the encoding cut short by one byte.
+  // What a relayer can do to the bytes: flip a bit of the second signature, cut the encoding
+  // short, keep one vote and declare threshold 1 (Verify alone would accept that), or change the
+  // unsigned tier.
   qor::Bytes tampered = *wire;
   tampered[chain::qcHeaderSize + (chain::qcVoteFixed + bls::SignatureLen) + chain::qcVoteFixed +
            10] ^= 0x01;
   const qor::Bytes truncated(wire->begin(), wire->end() - 1);
-  const std::string want[] = {
-      "ok",
-      std::string(chain::ErrQCSigInvalid.Text()) + ": vote 1 voter " + qc.Votes[1].NodeID.String(),
-      std::string(chain::ErrQCSignatureLength.Text()) +
-          ": vote 2 at offset 543: length 96, 95 bytes left",
+  chain::QuorumCert lone = qc;
+  lone.Votes.resize(1);
+  lone.Threshold = 1;
+  chain::QuorumCert retiered = qc;
+  retiered.Tier = chain::Orrin;
+  const auto loneWire = chain::MarshalBinary(&lone);
+  const auto retieredWire = chain::MarshalBinary(&retiered);
+  if (!loneWire) return Fail("encode", loneWire.error());
+  if (!retieredWire) return Fail("encode", retieredWire.error());
+  if (!chain::Verify(&lone, &*committee, 0)) {
+    std::fprintf(stderr, "consumer: Verify refuses the certificate that declares threshold 1\n");
+    return 1;
+  }
+
+  struct Case {
+    const char* name;
+    const qor::Bytes& bytes;
+    const errors::Sentinel* want;  // null: accepted
   };
-  const std::pair<const char*, const qor::Bytes*> cases[] = {
-      {"valid", &*wire}, {"tampered", &tampered}, {"truncated", &truncated}};
+  const Case cases[] = {
+      {"valid", *wire, nullptr},
+      {"tampered", tampered, &chain::ErrQCSigInvalid},
+      {"truncated", truncated, &chain::ErrQCSignatureLength},
+      {"threshold 1", *loneWire, &chain::ErrQCBelowRequiredThreshold},
+      {"other tier", *retieredWire, &chain::ErrQCTierNotAccepted},
+  };
   int status = 0;
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const std::string got = Verdict(*cases[i].second, committee);
-    std::printf("%s: %s\n", cases[i].first, got.c_str());
-    if (got != want[i]) {
-      std::fprintf(stderr, "consumer: %s: want %s\n", cases[i].first, want[i].c_str());
+  for (const Case& c : cases) {
+    const errors::Status verdict = Judge(c.bytes, *committee, quorum);
+    std::printf("%s: %s\n", c.name, verdict ? "ok" : std::string(verdict.error().Text()).c_str());
+    bool right = c.want == nullptr ? verdict.has_value() : !verdict && verdict.error().Is(*c.want);
+    // A refusal is its own sentinel and none of the others.
+    for (const Case& other : cases) {
+      if (!verdict && other.want != nullptr && other.want != c.want &&
+          verdict.error().Is(*other.want)) {
+        right = false;
+      }
+    }
+    if (!right) {
+      std::fprintf(stderr, "consumer: %s: want %s\n", c.name,
+                   c.want == nullptr ? "ok" : std::string(c.want->Text()).c_str());
       status = 1;
     }
   }

@@ -1,0 +1,85 @@
+// The library's public operations as flat rows: the one table of operations that the extended
+// vector files and pellar-diff both run, with this library's answer to each.
+//
+// An operation has a name (lower-case words joined by "_") and fixed input and output keys, each
+// with a kind. Inputs and outputs never share a key, so a vector row holds "name", "op", the
+// inputs and the outputs side by side.
+//
+// Kinds of value:
+//   kHex      a byte string as lower-case hex; `bytes` is its exact length, 0 for any length
+//   kHexList  fixed-width items concatenated, as hex; `bytes` is the width of one item (a list of
+//             node IDs is 20 bytes an item, of public keys 48); the empty text is the empty list
+//   kText     a text (UTF-8)
+//   kBool     true or false
+//   kU8 kU16 kU32 kU64   an unsigned integer of that width
+//   kI64      a signed 64-bit integer
+// In a Row, an unsigned kind is held as std::uint64_t and kI64 as std::int64_t; Run also takes the
+// other integer alternative when its value fits. pellar-diff's protocol sends kU64 and kI64 values
+// as decimal strings and every narrower integer as a JSON number.
+//
+// Run answers in one of two forms:
+//   success   exactly the operation's output keys;
+//   refusal   exactly {"error": the library's error text, "sentinel": the name of the sentinel the
+//             error is or wraps, "" for a plain error that wraps none}.
+// A malformed request (unknown operation, a key missing, extra or of the wrong kind, bad hex, a
+// length the operation's types cannot hold) is not an answer of the library: Run returns an
+// error wrapping ErrMalformedCase instead.
+//
+// Everything is deterministic: the same inputs give the same outputs on every call.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "pellar/json.h"
+#include "qor/errors/error.h"
+
+namespace pellar::cases {
+
+enum class Kind { kHex, kHexList, kText, kBool, kU8, kU16, kU32, kU64, kI64 };
+
+struct Key {
+  std::string_view name;
+  Kind kind;
+  std::size_t bytes = 0;  // kHex: exact length, 0 for any; kHexList: the width of one item
+};
+
+struct Operation {
+  std::string_view name;
+  std::span<const Key> inputs;
+  std::span<const Key> outputs;  // the success keys
+};
+
+// Every operation, in a fixed order.
+std::span<const Operation> operations();
+
+// The operation named `name`, or null.
+const Operation* findOperation(std::string_view name);
+
+// The keys of a refusal.
+inline constexpr std::string_view kErrorKey = "error";
+inline constexpr std::string_view kSentinelKey = "sentinel";
+
+inline constexpr qor::errors::Sentinel ErrMalformedCase{"cases: malformed case"};
+
+// This library's answer to `op` on `inputs`, or ErrMalformedCase "%w: REASON" for a request that
+// is not a well-formed case of the operation.
+[[nodiscard]] qor::errors::Result<Row> Run(std::string_view op, const Row& inputs);
+
+// A public sentinel and the name it has in the engine's vocabulary (its C++ name).
+struct NamedSentinel {
+  const qor::errors::Sentinel* sentinel;
+  std::string_view name;
+};
+
+// Every sentinel an operation's refusal can be or wrap. The table lists a sentinel that wraps
+// others' texts before those it may wrap (ErrBase58Decoding before the Base58 decoder's own
+// errors), so that the name of an error is that of the first entry it is or wraps: the sentinel
+// of the outermost layer that refused.
+std::span<const NamedSentinel> sentinels();
+
+// The name of the first entry of sentinels() that `error` is or wraps; "" when none.
+std::string_view sentinelName(const qor::errors::Error& error);
+
+}  // namespace pellar::cases

@@ -1,0 +1,146 @@
+#include "pellar/cases/ops.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "qor/hex/hex.h"
+#include "testing/bytes.h"
+#include "testing/files.h"
+
+namespace pellar::cases {
+namespace {
+
+using qor::testing::Repeat;
+using ::testing::HasSubstr;
+
+std::string Failure(const qor::errors::Result<Row>& r) {
+  return r ? std::string("an answer") : std::string(r.error().Text());
+}
+
+TEST(CasesTest, EverySentinelOfTheInstalledHeadersHasItsName) {
+  std::set<std::string> named;
+  for (const NamedSentinel& s : sentinels()) {
+    EXPECT_TRUE(named.insert(std::string(s.name)).second) << s.name << " named twice";
+  }
+  // A declaration begins its line; a comment that shows one does not.
+  const std::regex declared(R"((?:^|\n)inline constexpr errors::Sentinel (Err\w+)\{)");
+  std::size_t seen = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(PELLAR_SOURCE_DIR "/src/qor")) {
+    const std::string path = entry.path().string();
+    if (entry.path().extension() != ".h" || path.ends_with("_internal.h")) continue;
+    const std::string text = qor::testing::ReadFile(entry.path());
+    for (std::sregex_iterator m(text.begin(), text.end(), declared), end; m != end; ++m) {
+      ++seen;
+      EXPECT_TRUE(named.contains((*m)[1].str())) << (*m)[1] << " of " << path << " has no name";
+    }
+  }
+  EXPECT_GT(seen, 0u);  // the pattern still matches how sentinels are declared
+}
+
+TEST(CasesTest, OperationsHaveDistinctNamesAndKeys) {
+  std::set<std::string_view> names;
+  for (const Operation& op : operations()) {
+    EXPECT_TRUE(names.insert(op.name).second) << op.name;
+    EXPECT_EQ(findOperation(op.name), &op);
+    std::set<std::string_view> keys{kErrorKey, kSentinelKey, "name", "op"};
+    for (const auto* list : {&op.inputs, &op.outputs}) {
+      for (const Key& k : *list) {
+        EXPECT_TRUE(keys.insert(k.name).second) << op.name << " repeats or reserves " << k.name;
+        EXPECT_TRUE(k.kind != Kind::kHexList || k.bytes > 0) << op.name << " " << k.name;
+      }
+    }
+  }
+  EXPECT_EQ(findOperation("no_such_op"), nullptr);
+}
+
+TEST(CasesTest, AnswersAndRefusals) {
+  EXPECT_EQ(*cases::Run("cb58_encode", {{"bytes", std::string("616263")}}),
+            (Row{{"text", std::string("4h3cAa8JbE")}}));
+  EXPECT_EQ(*cases::Run("half_stake_floor", {{"total", std::uint64_t{18446744073709551615u}}}),
+            (Row{{"half_floor", std::uint64_t{9223372036854775807u}}}));
+  EXPECT_EQ(*cases::Run("alpha_for_k", {{"n", std::int64_t{100}}}),
+            (Row{{"alpha_for_k", std::int64_t{69}}}));
+  // An integer given in the other alternative is taken when it fits.
+  EXPECT_EQ(*cases::Run("vesk_quorum", {{"n", std::uint64_t{4}}}),
+            (Row{{"vesk_quorum", std::int64_t{3}}}));
+  EXPECT_EQ(*cases::Run("node_id_string", {{"node_id", Repeat("00", 20)}}),
+            (Row{{"text", std::string("NodeID-111111111111111111116DBWJs")},
+                 {"json", std::string("\"NodeID-111111111111111111116DBWJs\"")}}));
+  EXPECT_EQ(*cases::Run("cb58_decode", {{"text", std::string("")}}),
+            (Row{{"error", std::string("base58 decoding error: zero length string")},
+                 {"sentinel", std::string("ErrBase58Decoding")}}));
+  EXPECT_EQ(*cases::Run("secret_key_from_seed", {{"seed", Repeat("00", 31)}}),
+            (Row{{"error", std::string("seed must be at least 32 bytes")},
+                 {"sentinel", std::string("")}}));
+  EXPECT_EQ(*cases::Run("node_id_from_string", {{"text", std::string("NodeID-111")}}),
+            (Row{{"error", std::string("input string is smaller than the checksum size")},
+                 {"sentinel", std::string("ErrMissingChecksum")}}));
+}
+
+TEST(CasesTest, MalformedRequestsAreNotLibraryAnswers) {
+  const std::string id20 = Repeat("00", 20);
+  const struct {
+    std::string_view op;
+    Row inputs;
+    std::string reason;
+  } kCases[] = {
+      {"no_such_op", {}, "unknown operation \"no_such_op\""},
+      {"cb58_encode", {}, "missing key bytes"},
+      {"cb58_encode", {{"bytes", std::string("")}, {"extra", true}}, "unexpected key extra"},
+      {"cb58_encode", {{"bytes", std::string("abc")}}, "bytes is not lower-case hex text"},
+      {"cb58_encode", {{"bytes", std::string("AB")}}, "bytes is not lower-case hex text"},
+      {"cb58_encode", {{"bytes", std::uint64_t{1}}}, "bytes is not lower-case hex text"},
+      {"node_id_string", {{"node_id", Repeat("00", 19)}}, "node_id must hold 20 bytes, not 19"},
+      {"key_table",
+       {{"nodes", Repeat("00", 21)}, {"pubkeys", std::string("")}},
+       "nodes must hold items of 20 bytes"},
+      {"key_table",
+       {{"nodes", id20}, {"pubkeys", std::string("")}},
+       "nodes and pubkeys differ in number"},
+      {"half_stake_floor", {{"total", std::int64_t{-1}}}, "total is out of range"},
+      {"half_stake_floor", {{"total", true}}, "total is not an integer"},
+      {"vesk_quorum", {{"n", std::uint64_t{1} << 63}}, "n is out of range"},
+      {"node_id_from_string", {{"text", false}}, "text is not a text"},
+      {"verify",
+       {{"message", std::string("")}, {"pk", std::string("")}, {"sig", std::int64_t{0}}},
+       "sig is not lower-case hex text"},
+  };
+  for (const auto& c : kCases) {
+    const auto r = cases::Run(c.op, c.inputs);
+    ASSERT_FALSE(r) << c.op;
+    EXPECT_TRUE(r.error().Is(ErrMalformedCase));
+    EXPECT_THAT(Failure(r), HasSubstr(c.reason)) << c.op;
+  }
+  // Vote records that do not parse, and a vote_count that does not count them.
+  Row cert = *cases::Run("unmarshal_binary", {{"wire", Repeat("00", 280)}});
+  cert["votes"] = Repeat("00", 25);
+  EXPECT_THAT(Failure(cases::Run("marshal_binary", cert)),
+              HasSubstr("vote_count is not the number"));
+  cert["votes"] = Repeat("00", 24);
+  EXPECT_THAT(Failure(cases::Run("marshal_binary", cert)),
+              HasSubstr("not a sequence of whole vote"));
+}
+
+TEST(CasesTest, UnmarshalThenMarshalGivesTheWireBack) {
+  // A header of counting bytes, then a reject vote with an empty signature and an accept vote
+  // with a 3-byte one.
+  qor::Bytes header(276);
+  for (std::size_t i = 0; i < header.size(); ++i) header[i] = static_cast<std::uint8_t>(i);
+  std::string wire = qor::hex::Encode(header);
+  wire += "00000002";
+  wire += Repeat("11", 20) + "00" + "00000000";
+  wire += Repeat("22", 20) + "01" + "00000003" + "abcdef";
+  const Row fields = *cases::Run("unmarshal_binary", {{"wire", wire}});
+  EXPECT_EQ(fields.at("vote_count"), Value(std::uint64_t{2}));
+  EXPECT_EQ(fields.at("round"), Value(std::uint64_t{0x2c2d2e2f}));
+  EXPECT_EQ(*cases::Run("marshal_binary", fields), (Row{{"wire", wire}}));
+}
+
+}  // namespace
+}  // namespace pellar::cases

@@ -28,7 +28,7 @@ TEST(CasesTest, EverySentinelOfTheInstalledHeadersHasItsName) {
     EXPECT_TRUE(named.insert(std::string(s.name)).second) << s.name << " named twice";
   }
   // A declaration begins its line; a comment that shows one does not.
-  const std::regex declared(R"((?:^|\n)inline constexpr errors::Sentinel (Err\w+)\{)");
+  const std::regex declared(R"((?:^|\n)QOR_EXPORT extern const errors::Sentinel (Err\w+);)");
   std::size_t seen = 0;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(PELLAR_SOURCE_DIR "/src/qor")) {

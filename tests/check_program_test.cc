@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pellar/corpora.h"
@@ -52,9 +53,10 @@ class CheckProgramTest : public ::testing::Test {
     for (const auto& [name, bytes] : Canonical()) WriteFile(corpus_ / name, bytes);
   }
 
-  // Runs pellar-check with `args`.
-  Outcome Check(const std::vector<std::string>& args) {
-    return RunProgram({PELLAR_CHECK_BINARY, "pellar-check", args, {}, {}}, dir_);
+  // Runs pellar-check with `args`; `before_exec` may change its standard output.
+  Outcome Check(const std::vector<std::string>& args, std::function<void()> before_exec = {}) {
+    return RunProgram({PELLAR_CHECK_BINARY, "pellar-check", args, {}, std::move(before_exec)},
+                      dir_);
   }
 
   fs::path dir_, corpus_;
@@ -284,7 +286,40 @@ TEST_F(CheckProgramTest, UnreadableDirectoryIsStatusTwo) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "pellar-check: read " + (dir_ / "absent").string() +
-                       ": No such file or directory\n");
+                       ": no such file or directory\n");
+}
+
+// A report that cannot be written is a failure of its own (status 2 with the reason), never taken
+// for an agreeing (0) or differing (1) corpus.
+TEST_F(CheckProgramTest, UnwritableStandardOutputIsStatusTwo) {
+  WriteCanonical();
+  WriteFile(corpus_ / "notes.txt", "");  // one finding: the report is not empty either way
+  const std::pair<std::string, std::function<void()>> outputs[] = {
+      {"broken pipe",
+       [] {
+         int p[2];
+         if (pipe(p) != 0) _exit(127);
+         close(p[0]);
+         dup2(p[1], 1);
+         close(p[1]);
+       }},
+      {"no space left on device",
+       [] {
+         const int f = open("/dev/full", O_WRONLY);
+         dup2(f, 1);
+         close(f);
+       }},
+      {"bad file descriptor", [] { close(1); }},
+  };
+  for (const auto& [reason, setup] : outputs) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{corpus_}, std::vector<std::string>{"-json", corpus_}}) {
+      SCOPED_TRACE(reason + (args.size() > 1 ? " -json" : ""));
+      const Outcome r = Check(args, setup);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "write standard output: " + reason + "\n");
+    }
+  }
 }
 
 }  // namespace

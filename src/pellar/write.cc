@@ -46,21 +46,8 @@ std::string clean(std::string_view path) {
   return out.empty() ? "." : out;
 }
 
-// The system's reason for errno `err`, in lower case as the rest of the message is.
-std::string reason(int err) {
-  const char* text = strerrordesc_np(err);
-  std::string out = text != nullptr ? text : "errno " + std::to_string(err);
-  if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z')
-    out[0] = static_cast<char>(out[0] - 'A' + 'a');
-  return out;
-}
-
 [[noreturn]] void fail(std::string_view op, std::string_view path, int err) {
-  std::string message(op);
-  message += " ";
-  message += path;
-  message += ": " + reason(err);
-  qor::errors::Fatal(message);
+  qor::errors::Fatal(systemError(op, path, err));
 }
 
 // The step that failed and its errno.
@@ -111,6 +98,23 @@ std::optional<Failure> replace(int dirfd, const std::string& base, std::string_v
 
 }  // namespace
 
+std::string systemError(std::string_view op, std::string_view path, int err) {
+  const char* text = strerrordesc_np(err);
+  std::string reason = text != nullptr ? text : "errno " + std::to_string(err);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  std::string message(op);
+  message += " ";
+  message += path;
+  message += ": " + reason;
+  return message;
+}
+
+void printOut(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    fail("write", "standard output", errno);
+}
+
 void prepareProcess() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
@@ -145,9 +149,7 @@ void write(std::string_view dir, std::string_view name, const std::vector<Row>& 
   ::close(dirfd);
   if (failure) fail(failure->op, path, failure->err);
 
-  const int printed =
-      std::printf("  %.*s (%zu rows)\n", static_cast<int>(name.size()), name.data(), rows.size());
-  if (printed < 0 || std::fflush(stdout) != 0) fail("write", "standard output", errno);
+  printOut("  " + std::string(name) + " (" + std::to_string(rows.size()) + " rows)\n");
 }
 
 }  // namespace pellar

@@ -17,6 +17,15 @@ namespace pellar {
 // still fails ("bad file descriptor").
 void prepareProcess();
 
+// "OPERATION PATH: reason", the one wording of a failed system call in both programs: reason is
+// the system's description of errno `err` with its first letter in lower case ("open d/x.json:
+// permission denied").
+std::string systemError(std::string_view op, std::string_view path, int err);
+
+// Writes `text` on standard output and flushes it. A write or flush that fails (a closed pipe, a
+// full device, a closed descriptor) stops the process with "write standard output: reason".
+void printOut(std::string_view text);
+
 // `dir` and `name` joined with one "/" and lexically cleaned: repeated separators become one,
 // "." elements are dropped, an element followed by ".." is dropped with it, a trailing separator
 // is removed. An empty `dir` gives `name` alone; a path that cleans to nothing gives ".".
@@ -27,12 +36,11 @@ std::string joinPath(std::string_view dir, std::string_view name);
 // flushed to disk, and the temporary file is renamed over the name, after which the directory is
 // flushed too. Whatever was at the name before (an older file, a symlink, a FIFO) is replaced,
 // never opened or written through, and keeps its content until the new file is complete. The
-// directory is never created. Then prints "  <name> (<n> rows)" and flushes standard output.
+// directory is never created. Then prints "  <name> (<n> rows)" with printOut.
 //
 // Any failure removes the temporary file and stops the process with "OPERATION PATH: reason":
 // OPERATION is open, write, sync, close or rename, PATH is the joined path (also for the steps
-// on the temporary file, whose name the user never chose), reason the system's. A failed
-// progress line stops it with "write standard output: reason".
+// on the temporary file, whose name the user never chose), reason the system's.
 void write(std::string_view dir, std::string_view name, const std::vector<Row>& rows);
 
 }  // namespace pellar

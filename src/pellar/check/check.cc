@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -84,8 +83,10 @@ bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 class FileCheck {
  public:
-  FileCheck(std::string_view file, const std::vector<Row>& canonical, std::string_view in)
-      : file_(file), canonical_(canonical), in_(in) {}
+  // `want` is the canonical file, EncodeRows(canonical), and differs from `in`.
+  FileCheck(std::string_view file, const std::vector<Row>& canonical, std::string_view want,
+            std::string_view in)
+      : file_(file), canonical_(canonical), want_(want), in_(in) {}
 
   std::vector<Finding> Run() {
     const auto doc = ReadJson(in_);
@@ -98,6 +99,7 @@ class FileCheck {
     Walk(*doc);
     ReportForms();
     Rows(*doc);
+    if (findings_.empty()) Unexplained();
     return Done();
   }
 
@@ -123,6 +125,18 @@ class FileCheck {
       f.text = std::to_string(unlisted_) + " more findings not listed";
     }
     return std::move(findings_);
+  }
+
+  // The bytes differ, yet no check above names a difference: the file still fails, at the first
+  // byte that differs.
+  void Unexplained() {
+    std::size_t d = 0;
+    while (d < in_.size() && d < want_.size() && in_[d] == want_[d]) ++d;
+    const JsonPlace at = PlaceOf(d);
+    Finding& f = Add("bytes", "bytes differ from the canonical file at " + Where(at));
+    f.line = at.line;
+    f.column = at.column;
+    f.byte = d;
   }
 
   JsonPlace PlaceOf(std::size_t offset) const {
@@ -462,6 +476,7 @@ class FileCheck {
 
   std::string file_;
   const std::vector<Row>& canonical_;
+  std::string_view want_;
   std::string_view in_;
   std::vector<Finding> findings_;
   std::size_t unlisted_ = 0;
@@ -471,7 +486,7 @@ class FileCheck {
 };
 
 qor::errors::Error SystemError(std::string_view op, const std::string& path, int err) {
-  return qor::errors::Error::Plain(std::string(op) + " " + path + ": " + std::strerror(err));
+  return qor::errors::Error::Plain(systemError(op, path, err));
 }
 
 // Reads the candidate file `path`: its bytes, or a finding when it is missing, not a regular file
@@ -535,8 +550,9 @@ qor::errors::Result<Candidate> ReadCandidate(const std::string& file, const std:
 
 std::vector<Finding> CompareFile(std::string_view file, const std::vector<Row>& canonical,
                                  std::string_view candidate) {
-  if (candidate == EncodeRows(canonical)) return {};
-  return FileCheck(file, canonical, candidate).Run();
+  const std::string want = EncodeRows(canonical);
+  if (candidate == want) return {};
+  return FileCheck(file, canonical, want, candidate).Run();
 }
 
 qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir) {
@@ -546,7 +562,7 @@ qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir)
   for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     others.insert(it->path().filename().string());
   }
-  if (ec) return std::unexpected(qor::errors::Error::Plain("read " + root + ": " + ec.message()));
+  if (ec) return std::unexpected(SystemError("read", root, ec.value()));
 
   std::vector<Finding> findings;
   for (const Corpus& corpus : corpora()) {

@@ -7,6 +7,8 @@
 // indentation, the final line feed, key order, escaping, integers written as floats or with an
 // exponent); a different row count; then, row by row (named by "name" where rows have one) and key
 // by key, both values, and for hex keys the first differing byte and the field that holds it.
+// The check fails closed: bytes that differ from the canonical file always give a finding, the
+// last resort being "bytes differ from the canonical file at line L, column C".
 #pragma once
 
 #include <cstddef>
@@ -31,7 +33,7 @@ struct Finding {
   std::string file;
   // missing_file, unexpected_file, not_regular_file, too_large, invalid_json, json_limit, form,
   // not_array, row_count, missing_row, unexpected_row, row_order, not_object, missing_key,
-  // unexpected_key, repeated_key, value, more.
+  // unexpected_key, repeated_key, value, bytes, more.
   std::string kind;
   std::string text;  // the line after "FILE: "
   // Where, when it applies.

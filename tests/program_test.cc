@@ -132,7 +132,8 @@ void ExpectReleased(const fs::path& dir, const std::vector<std::string>& names) 
 
 const std::string kUsage =
     "Usage of " PELLAR_BINARY
-    ":\n  -out string\n    \tdirectory the corpus is written to (default \"vectors\")\n";
+    ":\n  -out string\n    \tdirectory the corpus is written to (default \"vectors\")\n"
+    "  -suite string\n    \tthe files to write: core or extended (default \"core\")\n";
 
 TEST_F(ProgramTest, WritesIntoVectorsByDefault) {
   fs::create_directory(dir_ / "vectors");

@@ -43,6 +43,20 @@ bool parseBool(std::string_view v, bool& out) {
   return false;
 }
 
+constexpr std::string_view kSuiteHelp = "the files to write: core or extended";
+constexpr std::string_view kCheckSuiteHelp = "the files the directory holds: core or extended";
+
+// The suite named `name`, or the bad command line that names it.
+std::variant<Suite, Exit> parseSuite(std::string_view program, std::string_view synopsis,
+                                     std::span<const Flag> flags, std::string_view name) {
+  if (name == "core") return Suite::kCore;
+  if (name == "extended") return Suite::kExtended;
+  return Exit{"invalid value \"" + std::string(name) +
+                  "\" for flag -suite: unknown suite (want core or extended)\n" +
+                  usage(program, synopsis, flags),
+              2};
+}
+
 }  // namespace
 
 std::variant<ParsedFlags, Exit> parseFlags(std::string_view program, std::string_view synopsis,
@@ -102,18 +116,23 @@ std::variant<ParsedFlags, Exit> parseFlags(std::string_view program, std::string
 
 std::variant<Options, Exit> parseCommandLine(std::string_view program,
                                              std::span<const std::string_view> args) {
-  static constexpr std::array<Flag, 1> kFlags{
-      {{"out", false, "directory the corpus is written to", kDefaultOut}}};
+  static constexpr std::array<Flag, 2> kFlags{
+      {{"out", false, "directory the corpus is written to", kDefaultOut},
+       {"suite", false, kSuiteHelp, "core"}}};
   auto parsed = parseFlags(program, "", kFlags, args);
   if (auto* exit = std::get_if<Exit>(&parsed)) return std::move(*exit);
-  return Options{std::move(std::get<ParsedFlags>(parsed).values[0])};
+  ParsedFlags& flags = std::get<ParsedFlags>(parsed);
+  auto suite = parseSuite(program, "", kFlags, flags.values[1]);
+  if (auto* exit = std::get_if<Exit>(&suite)) return std::move(*exit);
+  return Options{std::move(flags.values[0]), std::get<Suite>(suite)};
 }
 
 std::variant<CheckOptions, Exit> parseCheckCommandLine(std::string_view program,
                                                        std::span<const std::string_view> args) {
-  static constexpr std::array<Flag, 1> kFlags{
-      {{"json", true, "print the findings as one JSON document", ""}}};
-  static constexpr std::string_view kSynopsis = "[-json] DIR";
+  static constexpr std::array<Flag, 2> kFlags{
+      {{"json", true, "print the findings as one JSON document", ""},
+       {"suite", false, kCheckSuiteHelp, "core"}}};
+  static constexpr std::string_view kSynopsis = "[-json] [-suite core|extended] DIR";
   auto parsed = parseFlags(program, kSynopsis, kFlags, args);
   if (auto* exit = std::get_if<Exit>(&parsed)) return std::move(*exit);
   ParsedFlags& flags = std::get<ParsedFlags>(parsed);
@@ -122,7 +141,10 @@ std::variant<CheckOptions, Exit> parseCheckCommandLine(std::string_view program,
                              std::to_string(flags.operands.size()) + " arguments";
     return Exit{line + "\n" + usage(program, kSynopsis, kFlags), 2};
   }
-  return CheckOptions{flags.values[0] == "true", std::string(flags.operands[0])};
+  auto suite = parseSuite(program, kSynopsis, kFlags, flags.values[1]);
+  if (auto* exit = std::get_if<Exit>(&suite)) return std::move(*exit);
+  return CheckOptions{flags.values[0] == "true", std::string(flags.operands[0]),
+                      std::get<Suite>(suite)};
 }
 
 }  // namespace pellar

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "pellar/corpora.h"
+
 namespace pellar {
 
 inline constexpr std::string_view kDefaultOut = "vectors";
@@ -42,19 +44,24 @@ std::variant<ParsedFlags, Exit> parseFlags(std::string_view program, std::string
                                            std::span<const Flag> flags,
                                            std::span<const std::string_view> args);
 
-// pellar: one text flag, out; operands are ignored.
+// pellar: two text flags, out and suite (core, the default, or extended); operands are ignored.
+// Any other suite is a bad command line: "invalid value "NAME" for flag -suite: unknown suite
+// (want core or extended)", the usage, status 2.
 struct Options {
   std::string out{kDefaultOut};
+  Suite suite = Suite::kCore;
 };
 
 // `program` is the program path as invoked; `args` are the arguments after it.
 std::variant<Options, Exit> parseCommandLine(std::string_view program,
                                              std::span<const std::string_view> args);
 
-// pellar-check [-json] DIR: exactly one operand, the candidate corpus directory.
+// pellar-check [-json] [-suite core|extended] DIR: exactly one operand, the candidate corpus
+// directory.
 struct CheckOptions {
   bool json = false;
   std::string dir;
+  Suite suite = Suite::kCore;
 };
 
 std::variant<CheckOptions, Exit> parseCheckCommandLine(std::string_view program,

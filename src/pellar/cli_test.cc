@@ -10,7 +10,9 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage of ./pellar:\n"
     "  -out string\n"
-    "    \tdirectory the corpus is written to (default \"vectors\")";
+    "    \tdirectory the corpus is written to (default \"vectors\")\n"
+    "  -suite string\n"
+    "    \tthe files to write: core or extended (default \"core\")";
 
 std::variant<Options, Exit> Parse(std::vector<std::string_view> args) {
   return parseCommandLine("./pellar", args);
@@ -20,9 +22,13 @@ TEST(ParseCommandLineTest, AcceptedForms) {
   struct Case {
     std::vector<std::string_view> args;
     std::string_view out;
+    Suite suite = Suite::kCore;
   };
   const Case cases[] = {
       {{}, "vectors"},
+      {{"-suite", "extended"}, "vectors", Suite::kExtended},
+      {{"--suite=core", "-out", "d"}, "d", Suite::kCore},
+      {{"-out", "d", "-suite=extended"}, "d", Suite::kExtended},
       {{"-out", "d"}, "d"},
       {{"--out", "d"}, "d"},
       {{"-out=d"}, "d"},
@@ -41,6 +47,7 @@ TEST(ParseCommandLineTest, AcceptedForms) {
     const auto got = Parse(c.args);
     ASSERT_TRUE(std::holds_alternative<Options>(got)) << c.args.size();
     EXPECT_EQ(std::get<Options>(got).out, c.out);
+    EXPECT_EQ(std::get<Options>(got).suite, c.suite) << c.args.size();
   }
 }
 
@@ -63,6 +70,11 @@ TEST(ParseCommandLineTest, HelpAndErrors) {
       {{"--out"}, "flag needs an argument: -out", 2},
       {{"---out"}, "bad flag syntax: ---out", 2},
       {{"-=x"}, "bad flag syntax: -=x", 2},
+      {{"-suite", "Extended"},
+       "invalid value \"Extended\" for flag -suite: unknown suite (want core or extended)",
+       2},
+      {{"-suite="}, "invalid value \"\" for flag -suite: unknown suite (want core or extended)", 2},
+      {{"-suite"}, "flag needs an argument: -suite", 2},
   };
   for (const Case& c : cases) {
     const auto got = Parse(c.args);
@@ -83,15 +95,18 @@ namespace {
 
 constexpr std::string_view kCheckUsage =
     "Usage of pellar-check:\n"
-    "  pellar-check [-json] DIR\n"
+    "  pellar-check [-json] [-suite core|extended] DIR\n"
     "  -json\n"
-    "    \tprint the findings as one JSON document";
+    "    \tprint the findings as one JSON document\n"
+    "  -suite string\n"
+    "    \tthe files the directory holds: core or extended (default \"core\")";
 
 TEST(ParseCheckCommandLineTest, BooleanFlagAndOneDirectory) {
   struct Case {
     std::vector<std::string_view> args;
     bool json;
     std::string_view dir;
+    Suite suite = Suite::kCore;
   };
   const Case cases[] = {
       {{"d"}, false, "d"},
@@ -102,12 +117,14 @@ TEST(ParseCheckCommandLineTest, BooleanFlagAndOneDirectory) {
       {{"-json", "-json=F", "d"}, false, "d"},
       {{"-json", "--", "-d"}, true, "-d"},  // after "--" a dash begins an operand
       {{"-"}, false, "-"},
+      {{"-suite", "extended", "d"}, false, "d", Suite::kExtended},
   };
   for (const Case& c : cases) {
     const auto got = parseCheckCommandLine("pellar-check", c.args);
     ASSERT_TRUE(std::holds_alternative<CheckOptions>(got)) << c.args.size() << " " << c.dir;
     EXPECT_EQ(std::get<CheckOptions>(got).json, c.json) << c.dir;
     EXPECT_EQ(std::get<CheckOptions>(got).dir, c.dir);
+    EXPECT_EQ(std::get<CheckOptions>(got).suite, c.suite) << c.dir;
   }
 }
 
@@ -124,6 +141,9 @@ TEST(ParseCheckCommandLineTest, HelpAndErrors) {
       {{"d", "-json"}, "expected one directory, got 2 arguments", 2},  // flags come first
       {{"-json=yes", "d"}, "invalid boolean value \"yes\" for -json: parse error", 2},
       {{"-out", "d"}, "flag provided but not defined: -out", 2},
+      {{"-suite", "all", "d"},
+       "invalid value \"all\" for flag -suite: unknown suite (want core or extended)",
+       2},
   };
   for (const Case& c : cases) {
     const auto got = parseCheckCommandLine("pellar-check", c.args);

@@ -1,5 +1,6 @@
 // pellar writes the conformance corpus of the consensus engine's certificate core into the
-// directory given by -out (default "vectors"), which must exist.
+// directory given by -out (default "vectors"), which must exist: the six core files, or with
+// -suite extended the extended suite and its manifest.
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", exit->message.c_str());
     return 0;
   }
-  const std::string& out = std::get<pellar::Options>(parsed).out;
+  const pellar::Options& options = std::get<pellar::Options>(parsed);
   const pellar::FixtureRun run;  // each key, hash and signature of the run is made once
-  for (const pellar::Corpus& corpus : pellar::corpora()) {
-    pellar::write(out, corpus.file, corpus.generate());
+  std::vector<pellar::Row> manifest;
+  for (const pellar::Corpus& corpus : pellar::suiteFiles(options.suite)) {
+    const std::vector<pellar::Row> rows = corpus.generate();
+    if (options.suite == pellar::Suite::kExtended) {
+      manifest.push_back(pellar::manifestRow(corpus.file, rows));
+    }
+    pellar::write(options.out, corpus.file, rows);
+  }
+  if (options.suite == pellar::Suite::kExtended) {
+    pellar::write(options.out, pellar::kManifestFile, manifest);
   }
   return 0;
 }

@@ -639,6 +639,12 @@ const Entry kEntries[] = {
          return Row{{"bytes", Encode(b)}};
        });
      }},
+    {{"hex_decode", kText, kBytes},
+     [](const In& in) {
+       return Then(qor::hex::Decode(in.T("text")), [](const Bytes& b) {
+         return Row{{"bytes", Encode(b)}};
+       });
+     }},
     {{"marshal_binary", kCert, kWire}, MarshalBinary},
     {{"unmarshal_binary", kWire, kCert}, UnmarshalBinary},
     {{"key_table", kCommittee, kOk},
@@ -739,6 +745,72 @@ const NamedSentinel kSentinels[] = {
 };
 
 }  // namespace
+
+Row PositionInputs(const chain::VotePosition& pos) {
+  Row out;
+  PutPosition(out, pos);
+  return out;
+}
+
+Row ProfileInputs(const config::ChainSecurityProfile& p) {
+  const auto list = [](const auto& items) {
+    Bytes b;
+    for (const auto item : items) b.push_back(static_cast<std::uint8_t>(item));
+    return Encode(b);
+  };
+  const auto u = [](auto v) { return static_cast<std::uint64_t>(v); };
+  return Row{
+      {"profile_id", u(p.ProfileID)},
+      {"profile_name", p.ProfileName},
+      {"hash_suite_id", u(p.HashSuiteID)},
+      {"identity_scheme_id", u(p.IdentitySchemeID)},
+      {"finality_scheme_id", u(p.FinalitySchemeID)},
+      {"high_value_scheme_id", u(p.HighValueSchemeID)},
+      {"proof_policy_id", u(p.ProofPolicyID)},
+      {"allowed_proof_backends", list(p.AllowedProofBackends)},
+      {"allowed_proof_formats", list(p.AllowedProofFormats)},
+      {"min_soundness_bits", u(p.MinSoundnessBits)},
+      {"min_hash_output_bits", u(p.MinHashOutputBits)},
+      {"require_transparent", p.RequireTransparent},
+      {"forbid_pairings", p.ForbidPairings},
+      {"forbid_kzg", p.ForbidKZG},
+      {"forbid_trusted_setup", p.ForbidTrustedSetup},
+      {"forbid_classical_snarks", p.ForbidClassicalSNARKs},
+      {"forbid_dev_proofs", p.ForbidDevProofs},
+      {"forbid_fallbacks", p.ForbidFallbacks},
+      {"wallet_scheme_id", u(p.WalletSchemeID)},
+      {"tx_scheme_id", u(p.TxSchemeID)},
+      {"contract_auth_id", u(p.ContractAuthID)},
+      {"key_exchange_id", u(p.KeyExchangeID)},
+      {"high_value_kem", u(p.HighValueKEM)},
+      {"recovery_scheme_id", u(p.RecoverySchemeID)},
+      {"forbid_ecdsa_wallets", p.ForbidECDSAWallets},
+      {"forbid_ecdsa_contract_auth", p.ForbidECDSAContractAuth},
+      {"forbid_bls_contract_auth", p.ForbidBLSContractAuth},
+      {"forbid_classical_kem", p.ForbidClassicalKEM},
+      {"require_typed_tx_auth", p.RequireTypedTxAuth},
+  };
+}
+
+Row BridgeInputs(const config::BridgeProfile& p) {
+  const auto u = [](auto v) { return static_cast<std::uint64_t>(v); };
+  return Row{
+      {"profile_id", u(p.ProfileID)},
+      {"profile_name", p.Name},
+      {"source_finality_scheme", u(p.SourceFinalityScheme)},
+      {"dest_finality_scheme", u(p.DestFinalityScheme)},
+      {"proof_policy_id", u(p.ProofPolicyID)},
+      {"bridge_admin_scheme", u(p.BridgeAdminScheme)},
+      {"bridge_pause_scheme", u(p.BridgePauseScheme)},
+      {"hash_suite_id", u(p.HashSuiteID)},
+      {"allows_classical_admin", p.AllowsClassicalAdmin},
+      {"allows_bls_aggregate", p.AllowsBLSAggregate},
+      {"allows_kzg_commitment", p.AllowsKZGCommitment},
+      {"allows_groth16_wrap", p.AllowsGroth16Wrap},
+      {"allows_pairing_precompile", p.AllowsPairingPrecompile},
+      {"post_quantum_end_to_end", p.PostQuantumEndToEnd},
+  };
+}
 
 std::span<const Operation> operations() {
   static const std::vector<Operation> ops = OperationList();

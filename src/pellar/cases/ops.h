@@ -32,8 +32,11 @@
 #include <span>
 #include <string_view>
 
-#include "pellar/json.h"
+#include "qor/consensus/config/bridge_profile.h"
+#include "qor/consensus/config/security_profile.h"
+#include "qor/consensus/engine/chain/cert.h"
 #include "qor/errors/error.h"
+#include "pellar/json.h"
 
 namespace pellar::cases {
 
@@ -66,6 +69,13 @@ inline constexpr qor::errors::Sentinel ErrMalformedCase{"cases: malformed case"}
 // This library's answer to `op` on `inputs`, or ErrMalformedCase "%w: REASON" for a request that
 // is not a well-formed case of the operation.
 [[nodiscard]] qor::errors::Result<Row> Run(std::string_view op, const Row& inputs);
+
+// The input keys of a record, as the operations that take it read them: a position's ten keys
+// (vote_message, marshal_binary), a chain security profile's 29 (every field but ProfileHash) and a
+// bridge profile's 14.
+Row PositionInputs(const qor::chain::VotePosition& pos);
+Row ProfileInputs(const qor::config::ChainSecurityProfile& p);
+Row BridgeInputs(const qor::config::BridgeProfile& p);
 
 // A public sentinel and the name it has in the engine's vocabulary (its C++ name).
 struct NamedSentinel {

@@ -555,7 +555,7 @@ std::vector<Finding> CompareFile(std::string_view file, const std::vector<Row>& 
   return FileCheck(file, canonical, want, candidate).Run();
 }
 
-qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir) {
+qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir, Suite suite) {
   const std::string root = dir.empty() ? "." : dir;
   std::error_code ec;
   std::set<std::string> others;
@@ -565,18 +565,29 @@ qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir)
   if (ec) return std::unexpected(SystemError("read", root, ec.value()));
 
   std::vector<Finding> findings;
-  for (const Corpus& corpus : corpora()) {
-    const std::string file(corpus.file);
+  const auto compare = [&](std::string_view name,
+                           const std::vector<Row>& canonical) -> qor::errors::Status {
+    const std::string file(name);
     others.erase(file);
     auto candidate = ReadCandidate(file, joinPath(dir, file));
     if (!candidate) return std::unexpected(candidate.error());
     if (candidate->refused) {
       findings.push_back(std::move(*candidate->refused));
-      continue;
+      return {};
     }
-    for (Finding& f : CompareFile(file, corpus.generate(), candidate->bytes)) {
+    for (Finding& f : CompareFile(file, canonical, candidate->bytes)) {
       findings.push_back(std::move(f));
     }
+    return {};
+  };
+  std::vector<Row> manifest;
+  for (const Corpus& corpus : suiteFiles(suite)) {
+    const std::vector<Row> rows = corpus.generate();
+    if (suite == Suite::kExtended) manifest.push_back(manifestRow(corpus.file, rows));
+    if (auto ok = compare(corpus.file, rows); !ok) return std::unexpected(ok.error());
+  }
+  if (suite == Suite::kExtended) {
+    if (auto ok = compare(kManifestFile, manifest); !ok) return std::unexpected(ok.error());
   }
   for (const std::string& name : others) {
     findings.push_back(Finding{.file = name, .kind = "unexpected_file", .text = "unexpected file"});
@@ -586,15 +597,17 @@ qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir)
 
 std::string Line(const Finding& finding) { return finding.file + ": " + finding.text; }
 
-std::string Summary(const std::vector<Finding>& findings) {
+std::string Summary(const std::vector<Finding>& findings, Suite suite) {
   std::set<std::string_view> differ;
   for (const Finding& f : findings) differ.insert(f.file);
+  std::vector<std::string_view> files;
+  for (const Corpus& corpus : suiteFiles(suite)) files.push_back(corpus.file);
+  if (suite == Suite::kExtended) files.push_back(kManifestFile);
   std::size_t agree = 0;
-  for (const Corpus& corpus : corpora()) agree += differ.contains(corpus.file) ? 0 : 1;
+  for (const std::string_view file : files) agree += differ.contains(file) ? 0 : 1;
   const std::size_t n = findings.size();
   return "summary: " + std::to_string(n) + (n == 1 ? " finding" : " findings") + "; " +
-         std::to_string(agree) + " of " + std::to_string(corpora().size()) +
-         " corpus files agree";
+         std::to_string(agree) + " of " + std::to_string(files.size()) + " corpus files agree";
 }
 
 std::string EncodeFindings(const std::vector<Finding>& findings) {

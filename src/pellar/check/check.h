@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qor/errors/error.h"
+#include "pellar/corpora.h"
 #include "pellar/json.h"
 
 namespace pellar::check {
@@ -45,17 +46,19 @@ struct Finding {
 std::vector<Finding> CompareFile(std::string_view file, const std::vector<Row>& canonical,
                                  std::string_view candidate);
 
-// Checks the directory `dir` against the six canonical files, in corpus order, then reports
-// every other entry of `dir` as unexpected, by name. An error (status 2) only when `dir` or a
-// candidate file cannot be read; everything about the candidate's content is a finding.
-[[nodiscard]] qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir);
+// Checks the directory `dir` against the canonical files of `suite`, in corpus order (for the
+// extended suite its files, then manifest.json), then reports every other entry of `dir` as
+// unexpected, by name. An error (status 2) only when `dir` or a candidate file cannot be read;
+// everything about the candidate's content is a finding.
+[[nodiscard]] qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir,
+                                                                      Suite suite = Suite::kCore);
 
 // "FILE: TEXT".
 std::string Line(const Finding& finding);
 
-// The last line of the text output: "summary: ..." with the number of findings and of the six
-// corpus files that agree.
-std::string Summary(const std::vector<Finding>& findings);
+// The last line of the text output: "summary: ..." with the number of findings and of the files
+// of `suite` that agree.
+std::string Summary(const std::vector<Finding>& findings, Suite suite = Suite::kCore);
 
 // The -json output: one row per finding, with the keys that apply.
 std::string EncodeFindings(const std::vector<Finding>& findings);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qor/errors/fatal.h"
+#include "pellar/cert/fixtures.h"
 #include "pellar/check/check.h"
 #include "pellar/cli.h"
 #include "pellar/write.h"
@@ -24,14 +25,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   const pellar::CheckOptions& options = std::get<pellar::CheckOptions>(parsed);
-  const auto findings = pellar::check::CheckDirectory(options.dir);
+  const pellar::FixtureRun run;  // each key, hash and signature of the run is made once
+  const auto findings = pellar::check::CheckDirectory(options.dir, options.suite);
   if (!findings) qor::errors::Fatal("pellar-check: " + std::string(findings.error().Text()));
   std::string report;
   if (options.json) {
     report = pellar::check::EncodeFindings(*findings);
   } else {
     for (const auto& f : *findings) report += pellar::check::Line(f) + "\n";
-    report += pellar::check::Summary(*findings) + "\n";
+    report += pellar::check::Summary(*findings, options.suite) + "\n";
   }
   pellar::printOut(report);  // a report that cannot be written is status 2, not 0 or 1
   return findings->empty() ? 0 : 1;

@@ -32,7 +32,8 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
 const std::map<std::string, std::string>& Canonical() {
   static const auto* files = [] {
     auto* m = new std::map<std::string, std::string>;
-    for (const pellar::Corpus& c : pellar::corpora()) (*m)[std::string(c.file)] = pellar::EncodeRows(c.generate());
+    for (const pellar::Corpus& c : pellar::corpora())
+      (*m)[std::string(c.file)] = pellar::EncodeRows(c.generate());
     return m;
   }();
   return *files;
@@ -128,7 +129,8 @@ TEST_F(CheckProgramTest, PlantedDifferencesAreNamedAtFileRowKeyAndField) {
       {"committee.json", Replace("\n  {", "\n\t{"),
        "form: line 2, column 1: whitespace differs from the two-space indented layout: got "
        "\"\\t\", want \"  \""},
-      {"committee.json", Replace("\"n\": 4,\n    \"vesk_quorum\": 3,", "\"n\": 4,\n    \"vesk_quorum\": 4,"),
+      {"committee.json",
+       Replace("\"n\": 4,\n    \"vesk_quorum\": 3,", "\"n\": 4,\n    \"vesk_quorum\": 4,"),
        "row 4: vesk_quorum: got 4, want 3"},
       {"stake_floor.json", Replace("\"total\": 100,", "\"total\": 1e2,"),
        "form: line 79, column 14: integer 100 written as 1e2"},
@@ -182,12 +184,13 @@ TEST_F(CheckProgramTest, PlantedDifferencesAreNamedAtFileRowKeyAndField) {
         fs::remove(corpus_ / p->file);
       }
       std::istringstream in(p->findings);
-      for (std::string line; std::getline(in, line); ++count) lines[p->file] += p->file + ": " + line + "\n";
+      for (std::string line; std::getline(in, line); ++count)
+        lines[p->file] += p->file + ": " + line + "\n";
     }
     std::string want;
     for (const pellar::Corpus& c : pellar::corpora()) want += lines[std::string(c.file)];
-    want += "summary: " + std::to_string(count) + (count == 1 ? " finding; " : " findings; ") + std::to_string(6 - run.size()) +
-            " of 6 corpus files agree\n";
+    want += "summary: " + std::to_string(count) + (count == 1 ? " finding; " : " findings; ") +
+            std::to_string(6 - run.size()) + " of 6 corpus files agree\n";
 
     const Outcome r = Check({corpus_});
     EXPECT_EQ(r.status, 1);
@@ -224,7 +227,8 @@ TEST_F(CheckProgramTest, UnexpectedFilesAndJsonOutput) {
   EXPECT_EQ(f["key"].text, "wire");
   EXPECT_EQ(f["byte"].text, "301");
   EXPECT_EQ(f["field"].text, "vote 0 signature length");
-  EXPECT_EQ("cert_wire.json: " + f["text"].text + "\n", text.out.substr(0, text.out.find('\n') + 1));
+  EXPECT_EQ("cert_wire.json: " + f["text"].text + "\n",
+            text.out.substr(0, text.out.find('\n') + 1));
   EXPECT_EQ(doc->items[1]["kind"].text, "unexpected_file");
 }
 
@@ -275,10 +279,63 @@ TEST_F(CheckProgramTest, SchemasAcceptTheCorpusAndRefuseMutatedRows) {
   const Outcome r = RunProgram({python, {}, {script, schemas, corpus_.string()}, {}, {}}, dir_);
   const int status = r.status;
   if (status == 77 || status == 127) {
-    GTEST_SKIP() << (status == 77 ? "python3-jsonschema is not installed (scripts/setup installs it)"
-                                  : "python3 is not installed");
+    GTEST_SKIP() << (status == 77
+                         ? "python3-jsonschema is not installed (scripts/setup installs it)"
+                         : "python3 is not installed");
   }
   EXPECT_EQ(status, 0) << r.out << r.err;
+}
+
+// The extended suite: pellar's files and manifest agree; a changed text, a changed hex value and a
+// manifest that lists another digest are named by file, row, key and, for hex, the byte; the
+// schemas accept the files.
+TEST_F(CheckProgramTest, ExtendedSuiteAgreesAndDifferencesAreNamed) {
+  ASSERT_EQ(RunProgram(
+                {PELLAR_BINARY, {}, {"-suite", "extended", "-out", corpus_.string()}, {}, {}}, dir_)
+                .status,
+            0);
+  const Outcome agree = Check({"-suite", "extended", corpus_});
+  EXPECT_EQ(agree.status, 0);
+  EXPECT_EQ(agree.out, "summary: 0 findings; 13 of 13 corpus files agree\n");
+
+  // The schema script checks the core files too: they go beside the extended directory.
+  const fs::path core = dir_ / "core";
+  fs::create_directory(core);
+  for (const auto& [name, bytes] : Canonical()) WriteFile(core / name, bytes);
+  const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  const Outcome schemas =
+      RunProgram({python,
+                  {},
+                  {PELLAR_SOURCE_DIR "/tests/schemas_test.py", PELLAR_SOURCE_DIR "/schemas",
+                   core.string(), corpus_.string()},
+                  {},
+                  {}},
+                 dir_);
+  if (schemas.status != 77 && schemas.status != 127) {
+    EXPECT_EQ(schemas.status, 0) << schemas.out << schemas.err;
+  }
+
+  const auto edit = [&](const std::string& file, const std::string& from, const std::string& to) {
+    std::string bytes = ReadFile(corpus_ / file);
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    bytes.replace(at, from.size(), to);
+    WriteFile(corpus_ / file, bytes);
+  };
+  edit("cb58.json", "\"4h3cAa8JbE\"", "\"4h3cAa8JbF\"");
+  edit("cert_policy.json", "have 4 need 5", "have 4 need 6");
+  edit("manifest.json", "\"format_version\": 1", "\"format_version\": 2");
+  const Outcome differ = Check({"-suite", "extended", corpus_});
+  EXPECT_EQ(differ.status, 1);
+  EXPECT_EQ(
+      differ.out,
+      "cb58.json: row 1 \"cb58_encode/abc\": text: got \"4h3cAa8JbF\", want \"4h3cAa8JbE\"\n"
+      "cert_policy.json: row 12 \"cert_verify/below_threshold\": error: got \"chain: distinct "
+      "accept votes below quorum threshold (alpha): have 4 need 6\", want \"chain: distinct "
+      "accept votes below quorum threshold (alpha): have 4 need 5\"\n"
+      "manifest.json: row 0: format_version: got 2, want 1\n"
+      "summary: 3 findings; 10 of 13 corpus files agree\n")
+      << differ.out;
 }
 
 TEST_F(CheckProgramTest, UnreadableDirectoryIsStatusTwo) {

@@ -108,9 +108,9 @@ std::string Sha256Hex(const std::string& bytes) {
 }
 
 // File name to SHA-256 of the corpus as released, from the test data (sha256sum's format).
-std::map<std::string, std::string> PinnedDigests() {
+std::map<std::string, std::string> PinnedDigests(const char* list = "corpus.sha256") {
   std::map<std::string, std::string> pinned;
-  std::ifstream in(PELLAR_TESTDATA_DIR "/corpus.sha256");
+  std::ifstream in(std::string(PELLAR_TESTDATA_DIR "/") + list);
   std::string digest, name;
   while (in >> digest >> name) pinned[name] = digest;
   return pinned;
@@ -310,6 +310,45 @@ TEST_F(ProgramTest, CorpusMatchesThePinnedDigests) {
     EXPECT_EQ(Sha256Hex(ReadFile(dir_ / name)), pinned.at(name))
         << name << " changed; if deliberately, update tests/testdata/corpus.sha256";
   }
+}
+
+// The extended suite as released, run twice: the same files, each with its pinned digest, listed
+// with that digest and its row count in the manifest.
+TEST_F(ProgramTest, ExtendedSuiteMatchesThePinnedDigests) {
+  const auto pinned = PinnedDigests("extended.sha256");
+  std::vector<std::string> names;
+  for (const auto& [name, digest] : pinned) names.push_back(name);
+  for (const char* sub : {"a", "b"}) {
+    fs::create_directory(dir_ / sub);
+    const Outcome r = Pellar({"-suite", "extended", "-out", sub});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Files(sub), names) << "tests/testdata/extended.sha256 names other files";
+  }
+  std::string progress;
+  for (const pellar::Corpus& c : pellar::suiteFiles(pellar::Suite::kExtended)) {
+    progress += "  ";
+    progress += c.file;
+    progress += " (";
+    const auto rows = pellar::ReadJson(ReadFile(dir_ / "a" / c.file));
+    ASSERT_TRUE(rows.has_value()) << c.file;
+    progress += std::to_string(rows->items.size()) + " rows)\n";
+  }
+  const auto manifest = pellar::ReadJson(ReadFile(dir_ / "a" / "manifest.json"));
+  ASSERT_TRUE(manifest.has_value());
+  for (const pellar::Json& entry : manifest->items) {
+    const std::string& file = entry["file"].text;
+    EXPECT_EQ(entry["sha256"].text, Sha256Hex(ReadFile(dir_ / "a" / file))) << file;
+    const auto rows = pellar::ReadJson(ReadFile(dir_ / "a" / file));
+    EXPECT_EQ(entry["rows"].text, std::to_string(rows->items.size())) << file;
+  }
+  EXPECT_EQ(manifest->items.size(), names.size() - 1);
+  for (const auto& name : names) {
+    EXPECT_EQ(ReadFile(dir_ / "a" / name), ReadFile(dir_ / "b" / name)) << name;
+    EXPECT_EQ(Sha256Hex(ReadFile(dir_ / "a" / name)), pinned.at(name))
+        << name << " changed; if deliberately, update tests/testdata/extended.sha256";
+  }
+  EXPECT_EQ(Pellar({"-suite", "extended", "-out", "a"}).out,
+            progress + "  manifest.json (" + std::to_string(names.size() - 1) + " rows)\n");
 }
 
 // A failure while a file is written: the old file of that name keeps its bytes, the files before

@@ -12,6 +12,7 @@
 
 #include "qor/hex/hex.h"
 #include "qor/text/quote.h"
+#include "pellar/cases/ops.h"
 #include "pellar/check/layout.h"
 #include "pellar/corpora.h"
 #include "pellar/json_reader.h"
@@ -388,12 +389,30 @@ class FileCheck {
         AddRow("missing_key", i, name, key + ": missing").key = key;
         continue;
       }
-      CompareValue(i, name, key, value, got[key]);
+      CompareValue(i, name, key, value, got[key], IsText(want, key));
     }
   }
 
+  // Whether `key` of the canonical row `want` holds a text rather than hex: a row's name and
+  // verdict word, and in the extended suite its operation, a refusal's error and sentinel, and
+  // the keys its operation declares as texts.
+  static bool IsText(const Row& want, const std::string& key) {
+    if (key == "name" || key == "expect") return true;
+    const auto op = want.find("op");
+    if (op == want.end()) return false;
+    if (key == "op" || key == cases::kErrorKey || key == cases::kSentinelKey) return true;
+    const cases::Operation* operation = cases::findOperation(std::get<std::string>(op->second));
+    if (operation == nullptr) return false;
+    for (const auto* keys : {&operation->inputs, &operation->outputs}) {
+      for (const cases::Key& k : *keys) {
+        if (k.name == key) return k.kind == cases::Kind::kText;
+      }
+    }
+    return false;
+  }
+
   void CompareValue(std::size_t i, const std::string& name, const std::string& key,
-                    const Value& want, const Json& got) {
+                    const Value& want, const Json& got, bool text_key) {
     const auto differ = [&](const std::string& wanted) {
       AddRow("value", i, name, key + ": got " + Describe(got) + ", want " + wanted).key = key;
     };
@@ -409,7 +428,7 @@ class FileCheck {
     const std::string& text = std::get<std::string>(want);
     if (got.kind != Json::Kind::kString) {
       differ(Shown(text));
-    } else if (key == "name" || key == "expect") {
+    } else if (text_key) {
       if (got.text != text) differ(Shown(text));
     } else if (got.text != text) {
       CompareHex(i, name, key, text, got.text);

@@ -153,6 +153,24 @@ void BM_WholeCorpus(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeCorpus)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// `pellar -suite extended` in process: every file of the catalogue, encoded, and the manifest.
+void BM_ExtendedCorpus(benchmark::State& state) {
+  for (auto _ : state) {
+    const pellar::FixtureRun run;
+    std::vector<pellar::Row> manifest;
+    for (const pellar::Corpus& corpus : pellar::suiteFiles(pellar::Suite::kExtended)) {
+      const std::vector<pellar::Row> rows = corpus.generate();
+      manifest.push_back(pellar::manifestRow(corpus.file, rows));
+      benchmark::DoNotOptimize(pellar::EncodeRows(rows));
+    }
+    benchmark::DoNotOptimize(pellar::EncodeRows(manifest));
+  }
+}
+BENCHMARK(BM_ExtendedCorpus)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The BLS work of a corpus run that no implementation can avoid, on bare blst: a key and public
 // key for each of the 100 distinct fixture voters and the 3 vote-signature keys, one hash for
 // each of the 3 distinct messages, one signature for each of the 104 distinct (voter, message)

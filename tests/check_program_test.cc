@@ -330,7 +330,7 @@ TEST_F(CheckProgramTest, ExtendedSuiteAgreesAndDifferencesAreNamed) {
   EXPECT_EQ(
       differ.out,
       "cb58.json: row 1 \"cb58_encode/abc\": text: got \"4h3cAa8JbF\", want \"4h3cAa8JbE\"\n"
-      "cert_policy.json: row 12 \"cert_verify/below_threshold\": error: got \"chain: distinct "
+      "cert_policy.json: row 11 \"cert_verify/below_threshold\": error: got \"chain: distinct "
       "accept votes below quorum threshold (alpha): have 4 need 6\", want \"chain: distinct "
       "accept votes below quorum threshold (alpha): have 4 need 5\"\n"
       "manifest.json: row 0: format_version: got 2, want 1\n"

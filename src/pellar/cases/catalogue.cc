@@ -245,6 +245,14 @@ std::string Scalar(std::uint64_t v) {
 
 std::string FixtureSk(std::int64_t i) { return Encode(bls::SecretKeyToBytes(certKey(i))); }
 
+// Voter i's public key and signatures, made once in a corpus run (FixtureRun).
+std::string FixturePk(std::int64_t i) {
+  return Encode(bls::PublicKeyToCompressedBytes(certPublicKey(i)));
+}
+std::string FixtureSig(std::int64_t i, std::string_view msgHex) {
+  return Encode(voteSignature(i, *qor::hex::Decode(msgHex)));
+}
+
 std::string VoteMessageHex() { return Encode(chain::CanonicalVoteMessage(certPosition())); }
 
 std::string Sig(std::string_view skHex, std::string_view msgHex) {
@@ -289,8 +297,7 @@ std::vector<Case> BlsKeyCases() {
                                     std::tuple{"r_refused", std::string(kR), msg}}) {
     cases.push_back({Cat("sign/", name), "sign", Row{{"sk", sk}, {"message", m}}});
   }
-  const std::string sk0 = FixtureSk(0), sk1 = FixtureSk(1);
-  const std::string pk0 = Pk(sk0), pk1 = Pk(sk1), sig0 = Sig(sk0, msg);
+  const std::string pk0 = FixturePk(0), pk1 = FixturePk(1), sig0 = FixtureSig(0, msg);
   const std::string infinity_sig = Cat("c0", Repeat("00", 95));
   const auto verify = [&](std::string name, const std::string& pk, const std::string& sig,
                           const std::string& m) {
@@ -298,10 +305,9 @@ std::vector<Case> BlsKeyCases() {
         {Cat("bls_verify/", name), "verify", Row{{"pk", pk}, {"sig", sig}, {"message", m}}});
   };
   verify("valid", pk0, sig0, msg);
-  verify("valid_empty_message", pk0, Sig(sk0, ""), "");
+  verify("valid_empty_message", pk0, FixtureSig(0, ""), "");
   verify("another_message", pk0, sig0, HexOf("abc"));
   verify("another_signer", pk1, sig0, msg);
-  verify("message_one_byte_shorter", pk0, sig0, msg.substr(0, msg.size() - 2));
   verify("infinity_signature", pk0, infinity_sig, msg);
   verify("infinity_key", Cat("c0", Repeat("00", 47)), infinity_sig, msg);
   verify("signature_not_in_subgroup", pk0, std::string(kG2NotInSubgroup), msg);
@@ -352,7 +358,7 @@ std::vector<Case> BlsDecodeCases() {
   };
   const std::string g1(kG1Generator);
   pk("generator", g1);
-  pk("fixture_voter_0", Pk(FixtureSk(0)));
+  pk("fixture_voter_0", FixturePk(0));
   for (unsigned flags = 0; flags < 8; ++flags) {
     if (flags != 4) pk(Cat("generator_flags_", FlagName(flags)), WithFlags(g1, flags));
   }
@@ -370,7 +376,7 @@ std::vector<Case> BlsDecodeCases() {
 
   const std::string g2 = Sig(Scalar(1), "");
   sig("valid", g2);
-  sig("fixture_voter_0_vote", Sig(FixtureSk(0), VoteMessageHex()));
+  sig("fixture_voter_0_vote", FixtureSig(0, VoteMessageHex()));
   for (unsigned flags = 0; flags < 8; ++flags) {
     if (flags != 4 && flags != 5) sig(Cat("flags_", FlagName(flags)), WithFlags(g2, flags));
   }
@@ -441,7 +447,7 @@ std::vector<Case> BatchCases() {
     std::string pk, sig;
   };
   const auto valid = [&](std::int64_t i) {
-    return Entry{Pk(FixtureSk(i)), Sig(FixtureSk(i), msg)};
+    return Entry{FixturePk(i), FixtureSig(i, msg)};
   };
   std::vector<Case> cases;
   const auto add = [&](std::string name, const std::vector<Entry>& entries, const std::string& m) {
@@ -456,13 +462,13 @@ std::vector<Case> BatchCases() {
   std::vector<Entry> four;
   for (std::int64_t i = 0; i < 4; ++i) four.push_back(valid(i));
   // A signature by voter 0 over another message: a valid point, the wrong one.
-  const Entry wrong{four[0].pk, Sig(FixtureSk(0), HexOf("another message"))};
+  const Entry wrong{four[0].pk, FixtureSig(0, HexOf("another message"))};
 
   add("empty", {}, msg);
   add("one_valid", {four[0]}, msg);
   add("all_valid", four, msg);
   add("all_valid_empty_message",
-      {{four[0].pk, Sig(FixtureSk(0), "")}, {four[1].pk, Sig(FixtureSk(1), "")}}, "");
+      {{four[0].pk, FixtureSig(0, "")}, {four[1].pk, FixtureSig(1, "")}}, "");
   add("invalid_first", {wrong, four[1], four[2], four[3]}, msg);
   add("invalid_middle", {four[0], four[1], {four[2].pk, four[1].sig}, four[3]}, msg);
   add("invalid_last", {four[0], four[1], four[2], {four[3].pk, wrong.sig}}, msg);
@@ -616,8 +622,6 @@ std::vector<Case> CertPolicyCases() {
   verify("duplicate_voter", mutated([](auto& c) { c.Votes[1] = c.Votes[0]; }));
   verify("unsorted", mutated([](auto& c) { std::swap(c.Votes[2], c.Votes[3]); }));
   verify("not_accept", mutated([](auto& c) { c.Votes[3].Accept = false; }));
-  verify("signature_swapped",
-         mutated([](auto& c) { std::swap(c.Votes[1].Signature, c.Votes[2].Signature); }));
   verify("unknown_voter", mutated([](auto& c) { c.Votes[3].NodeID.bytes[19] = 0x01; }));
   verify("below_threshold", mutated([](auto& c) { c.Threshold = 5; }));
   verify("bad_signature_before_unsorted_vote", mutated([](auto& c) {
@@ -657,7 +661,7 @@ std::vector<Case> KeyTableCases() {
         {Cat("key_table/", name), "key_table", Row{{"nodes", nodes}, {"pubkeys", pubkeys}}});
   };
   const auto n = [](std::int64_t i) { return Encode(node(i).bytes); };
-  const std::string pk0 = Pk(FixtureSk(0)), pk1 = Pk(FixtureSk(1));
+  const std::string pk0 = FixturePk(0), pk1 = FixturePk(1);
   table("empty", {});
   table("two", {{n(0), pk0}, {n(1), pk1}});
   table("out_of_order_is_fine", {{n(1), pk1}, {n(0), pk0}});

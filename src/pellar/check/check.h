@@ -24,7 +24,7 @@
 namespace pellar::check {
 
 // Candidate files above this size are refused unread: the largest canonical file is about
-// 63 KB.
+// 93 KB (cert_decode.json of the extended suite).
 inline constexpr std::size_t kMaxFileSize = 4 << 20;
 
 // At most this many findings are kept per file; a last finding counts the rest.

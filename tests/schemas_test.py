@@ -91,7 +91,7 @@ def extended(schema_dir, ext_dir):
             rows = json.load(f)
         errors = [e.message for e in validator.iter_errors(rows)]
         if errors:
-            failures.append(f"{name}: the file does not validate: {errors[0]}")
+            failures.append(f"{name}: the file does not validate: {errors[0][:300]}")
             continue
         success = next((r for r in rows if "error" not in r), None)
         refusal = next((r for r in rows if "error" in r), None)

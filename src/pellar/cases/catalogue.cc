@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -533,14 +534,14 @@ std::vector<Case> CertDecodeCases() {
   // Header fields end at these offsets; an input that stops at any of them, or one byte short of
   // the whole header, is refused.
   const std::string one = WireOf(signedCert(1, 1, chain::Vesk));
-  for (const std::size_t end :
-       {0, 2, 3, 4, 36, 44, 48, 80, 112, 144, 176, 208, 240, 272, 276, 279}) {
+  for (const std::size_t end : std::initializer_list<std::size_t>{
+           0, 2, 3, 4, 36, 44, 48, 80, 112, 144, 176, 208, 240, 272, 276, 279}) {
     refuse(Cat("header_ends_at_", std::to_string(end)), one.substr(0, 2 * end));
   }
   const std::string header = one.substr(0, 2 * 276);  // up to the vote count
   const std::string vote = one.substr(2 * 280);       // node ID, accept, length, 96 bytes
   refuse("count_one_no_votes", header + U32(1));
-  for (const std::size_t end : {20, 21, 24}) {
+  for (const std::size_t end : std::initializer_list<std::size_t>{20, 21, 24}) {
     refuse(Cat("vote_ends_at_", std::to_string(end)), header + U32(1) + vote.substr(0, 2 * end));
   }
   refuse("second_vote_missing", header + U32(2) + vote);

@@ -78,8 +78,9 @@ qor::chain::QuorumCert signedCert(std::int64_t n, std::uint32_t threshold,
 // not verify, one vote at a time or in a batch.
 using registry = qor::chain::KeyTable;
 
-// The registry of voters 0 to n - 1.
-registry registryFor(std::int64_t n);
+// The registry of voters 0 to n - 1, a batch of whose votes uses up to `maxThreads` threads.
+registry registryFor(std::int64_t n,
+                     unsigned maxThreads = qor::chain::KeyTable::DefaultMaxThreads());
 
 // A registry seen only as a plain VoteVerifier, so that Verify takes its vote-by-vote path: what
 // the batch path is compared with.

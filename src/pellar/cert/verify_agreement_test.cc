@@ -1,5 +1,6 @@
 // Verify gives the same verdict and text whether the fixture registry judges the votes one by
-// one or in one batch, over certificates of real signatures broken in many ways at once.
+// one or in one batch on any number of threads, over certificates of real signatures broken in
+// many ways at once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,21 +17,25 @@ namespace {
 
 namespace chain = qor::chain;
 
-// The verdict of `c` under voters 0 to n - 1 by both paths: equal texts and sentinels. Returns
-// the batch path's result.
+// The verdict of `c` under voters 0 to n - 1 vote by vote, and the same verdict, text and
+// sentinels from the batch on 1, 2 and 4 threads. Returns the vote-by-vote result.
 qor::errors::Status ExpectSameVerdict(const chain::QuorumCert& c, std::int64_t n) {
-  const registry batch = registryFor(n);
-  const oneByOne plain(batch);
-  const qor::errors::Status byBatch = chain::Verify(&c, &batch, 0);
+  const registry committee = registryFor(n);
+  const oneByOne plain(committee);
   const qor::errors::Status byVote = chain::Verify(&c, &plain, 0);
-  EXPECT_EQ(byBatch.has_value(), byVote.has_value());
-  if (!byBatch.has_value() && !byVote.has_value()) {
-    EXPECT_EQ(byBatch.error().Text(), byVote.error().Text());
-    for (const qor::errors::Sentinel* s : qor::testing::kVerifySentinels) {
-      EXPECT_EQ(byBatch.error().Is(*s), byVote.error().Is(*s)) << s->Text();
+  for (const unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const registry batch = registryFor(n, threads);
+    const qor::errors::Status byBatch = chain::Verify(&c, &batch, 0);
+    EXPECT_EQ(byBatch.has_value(), byVote.has_value());
+    if (!byBatch.has_value() && !byVote.has_value()) {
+      EXPECT_EQ(byBatch.error().Text(), byVote.error().Text());
+      for (const qor::errors::Sentinel* s : qor::testing::kVerifySentinels) {
+        EXPECT_EQ(byBatch.error().Is(*s), byVote.error().Is(*s)) << s->Text();
+      }
     }
   }
-  return byBatch;
+  return byVote;
 }
 
 qor::Bytes OtherMessage() {

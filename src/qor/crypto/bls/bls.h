@@ -163,8 +163,25 @@ struct KeyedSignature {
 // cannot verify whatever the scalars (an absent handle, an infinity key or signature) end the
 // batch where they stand, before any pairing. Should the random source fail, every entry is
 // checked alone, giving the same answer. The scalars leave no trace: the result depends only on
-// the entries.
+// the entries. Runs on the calling thread.
 QOR_EXPORT std::size_t FirstInvalidSignature(std::span<const KeyedSignature> batch,
                                              const MessageHash& hash);
+
+// A public key and the encoding of a signature that must verify under it.
+struct KeyedSignatureBytes {
+  PublicKey Key;
+  ByteView Sig;
+};
+
+// The index of the first entry whose Sig SignatureFromBytes refuses or whose signature
+// Verify(Key, sig, msg) would refuse; batch.size() when every entry verifies. The same check as
+// above, on up to `maxThreads` threads, the calling thread among them (0 or 1: it never starts a
+// thread). Each thread decodes a contiguous share of the signatures and forms both sums over its
+// share while the calling thread also hashes `msg`; the shares' sums are added, the two Miller
+// loops run on two threads, and one final exponentiation decides. Every thread is started and
+// joined inside the call; a thread that cannot start leaves its work to the calling thread, and
+// nothing is thrown. The answer does not depend on `maxThreads` or on the schedule.
+QOR_EXPORT std::size_t FirstInvalidSignature(std::span<const KeyedSignatureBytes> batch,
+                                             ByteView msg, unsigned maxThreads);
 
 }  // namespace qor::bls

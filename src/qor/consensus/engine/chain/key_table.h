@@ -5,6 +5,10 @@
 // Keys are decoded and checked once, when the table is built, and kept as points; a vote costs no
 // key work. The table is immutable once built and may be shared between threads. It holds one
 // committee, so the epoch height of a call is not read.
+//
+// How many threads one batch may use is the caller's choice, made when the table is built: at
+// most `maxThreads`, the calling thread among them; 1 (or 0) never starts a thread. By default
+// the machine's cores, at most 4.
 #pragma once
 
 #include <cstddef>
@@ -28,16 +32,21 @@ QOR_EXPORT extern const errors::Sentinel ErrKeyTableAbsentKey;
 
 class QOR_EXPORT KeyTable final : public BatchVoteVerifier {
  public:
+  // The machine's cores (std::thread::hardware_concurrency), 1 when unknown, at most 4.
+  static unsigned DefaultMaxThreads();
+
   // From 48-byte compressed public keys. Refuses a key that PublicKeyFromCompressedBytes refuses,
   // as "chain: public key of node %s: %w" wrapping its refusal, and a node listed twice with
   // ErrKeyTableDuplicateNode "%w: node %s".
   [[nodiscard]] static errors::Result<KeyTable> FromCompressed(
-      std::span<const std::pair<ids::NodeID, Bytes>> keys);
+      std::span<const std::pair<ids::NodeID, Bytes>> keys,
+      unsigned maxThreads = DefaultMaxThreads());
 
   // From keys already held as handles. Refuses an absent key with ErrKeyTableAbsentKey
   // "%w: node %s" and a node listed twice with ErrKeyTableDuplicateNode "%w: node %s".
   [[nodiscard]] static errors::Result<KeyTable> FromKeys(
-      std::vector<std::pair<ids::NodeID, bls::PublicKey>> keys);
+      std::vector<std::pair<ids::NodeID, bls::PublicKey>> keys,
+      unsigned maxThreads = DefaultMaxThreads());
 
   // True when `voter` is in the table and `sig` decodes (SignatureFromBytes) to a signature of
   // `msg` under its key.
@@ -45,16 +54,18 @@ class QOR_EXPORT KeyTable final : public BatchVoteVerifier {
                   std::uint64_t epochHeight) const override;
 
   // The answer of VerifyVote for each vote, found with one batch check (bls's
-  // FirstInvalidSignature) over the votes before the first unknown voter or undecodable signature.
-  // A long run of votes has its signatures decoded on several threads; the call returns only
-  // with its result, every thread it started joined.
+  // FirstInvalidSignature over encoded signatures) of the votes before the first unknown voter,
+  // on up to the table's maxThreads threads. The call returns only with its result, every thread
+  // it started joined; a thread that cannot start leaves its work to the calling thread.
   std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
                                std::uint64_t epochHeight) const override;
 
  private:
-  explicit KeyTable(std::map<ids::NodeID, bls::PublicKey> keys) : keys_(std::move(keys)) {}
+  KeyTable(std::map<ids::NodeID, bls::PublicKey> keys, unsigned maxThreads)
+      : keys_(std::move(keys)), maxThreads_(maxThreads) {}
 
   std::map<ids::NodeID, bls::PublicKey> keys_;
+  unsigned maxThreads_;
 };
 
 }  // namespace qor::chain

@@ -96,33 +96,36 @@ TEST(KeyTableTest, JudgesVotesOneByOneAndInABatchAlike) {
   EXPECT_EQ(table->FirstInvalidVote(votes, Bytes(226, 0x5B), 0), 0u);
 }
 
-// Long enough for its signatures to be decoded on several threads: the answer must still be the
-// first refused vote, wherever the refusals fall.
+// Long enough to be split between threads: the answer must still be the first refused vote,
+// wherever the refusals fall and whatever the number of threads.
 TEST(KeyTableTest, FindsTheFirstRefusedVoteOfALongBatch) {
-  const auto table = KeyTable::FromCompressed(Committee());
-  ASSERT_TRUE(table.has_value());
   const Bytes msg(226, 0x5A);
   std::vector<SignedVote> votes;
   for (std::uint8_t i = 0; i < 40; ++i) {
     const auto voter = static_cast<std::uint8_t>(1 + i % 3);
     votes.push_back({Node(voter), true, bls::SignatureToBytes(bls::Sign(Key(voter), msg))});
   }
-  EXPECT_EQ(table->FirstInvalidVote(votes, msg, 0), votes.size());
+  for (const unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE(threads);
+    const auto table = KeyTable::FromCompressed(Committee(), threads);
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ(table->FirstInvalidVote(votes, msg, 0), votes.size());
 
-  for (std::size_t bad = 0; bad < votes.size(); ++bad) {
-    SCOPED_TRACE(bad);
-    std::vector<SignedVote> undecodable = votes;
-    undecodable[bad].Signature.assign(96, 0);
-    EXPECT_EQ(table->FirstInvalidVote(undecodable, msg, 0), bad);
+    for (std::size_t bad = 0; bad < votes.size(); ++bad) {
+      SCOPED_TRACE(bad);
+      std::vector<SignedVote> undecodable = votes;
+      undecodable[bad].Signature.assign(96, 0);
+      EXPECT_EQ(table->FirstInvalidVote(undecodable, msg, 0), bad);
+    }
+
+    std::vector<SignedVote> mixed = votes;
+    mixed[35].Signature.assign(96, 0);
+    mixed[30].NodeID = Node(9);
+    mixed[25].Signature = votes[26].Signature;
+    EXPECT_EQ(table->FirstInvalidVote(mixed, msg, 0), 25u);
+    mixed[3].Signature.assign(96, 0);
+    EXPECT_EQ(table->FirstInvalidVote(mixed, msg, 0), 3u);
   }
-
-  std::vector<SignedVote> mixed = votes;
-  mixed[35].Signature.assign(96, 0);
-  mixed[30].NodeID = Node(9);
-  mixed[25].Signature = votes[26].Signature;
-  EXPECT_EQ(table->FirstInvalidVote(mixed, msg, 0), 25u);
-  mixed[3].Signature.assign(96, 0);
-  EXPECT_EQ(table->FirstInvalidVote(mixed, msg, 0), 3u);
 }
 
 }  // namespace

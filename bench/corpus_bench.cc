@@ -59,6 +59,25 @@ BENCHMARK(BM_VerifyCertBatch)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The batch with the registry's thread setting as the second argument (1 never starts a thread):
+// wall time, and the CPU of every thread.
+void BM_VerifyCertThreads(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  const pellar::FixtureRun run;
+  const chain::QuorumCert qc = pellar::signedCert(n, static_cast<std::uint32_t>(n), chain::Orrin);
+  const pellar::registry committee =
+      pellar::registryFor(n, static_cast<unsigned>(state.range(1)));
+  for (auto _ : state) {
+    if (!chain::Verify(&qc, &committee, 0)) state.SkipWithError("certificate refused");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_VerifyCertThreads)
+    ->ArgsProduct({{16, 100, 1000}, {1, 2, 4}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Bare blst from here on.
 
 blst_p2 HashToG2(qor::ByteView msg) {

@@ -65,8 +65,7 @@ void BM_VerifyCertThreads(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   const pellar::FixtureRun run;
   const chain::QuorumCert qc = pellar::signedCert(n, static_cast<std::uint32_t>(n), chain::Orrin);
-  const pellar::registry committee =
-      pellar::registryFor(n, static_cast<unsigned>(state.range(1)));
+  const pellar::registry committee = pellar::registryFor(n, static_cast<unsigned>(state.range(1)));
   for (auto _ : state) {
     if (!chain::Verify(&qc, &committee, 0)) state.SkipWithError("certificate refused");
   }

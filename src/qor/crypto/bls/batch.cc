@@ -54,8 +54,7 @@ bool RandomScalars(std::vector<byte>& out, std::size_t n) {
 // Runs tasks on up to `maxThreads` threads, the calling thread among them.
 class Threads {
  public:
-  Threads(unsigned maxThreads, StartThread start)
-      : max_(std::max(maxThreads, 1u)), start_(start) {}
+  Threads(unsigned maxThreads, StartThread start) : max_(std::max(maxThreads, 1u)), start_(start) {}
 
   std::size_t max() const { return max_; }
 

@@ -90,8 +90,7 @@ TEST(BatchTest, EveryThreadCountFindsTheSameFirstInvalidEntry) {
           Signed broken = valid;
           early.apply(broken, first);
           late.apply(broken, second);
-          EXPECT_EQ(FirstInvalidSignature(Entries(broken), msg, threads),
-                    std::min(first, second));
+          EXPECT_EQ(FirstInvalidSignature(Entries(broken), msg, threads), std::min(first, second));
         }
       }
     }
@@ -127,8 +126,8 @@ TEST(BatchTest, OneThreadStartsNoneAndAThreadThatCannotStartLeavesItsWorkHere) {
   EXPECT_EQ(firstInvalidSignature(Entries(valid), msg, 4, CountedStart), kEntries);
   EXPECT_GT(starts, 0);
 
-  const std::pair<const char*, StartThread> failing[] = {{"no thread starts", NoStart},
-                                                         {"every other start fails", EveryOtherStart}};
+  const std::pair<const char*, StartThread> failing[] = {
+      {"no thread starts", NoStart}, {"every other start fails", EveryOtherStart}};
   for (const auto& [name, start] : failing) {
     SCOPED_TRACE(name);
     starts = 0;

@@ -127,6 +127,53 @@ TEST(CasesTest, MalformedRequestsAreNotLibraryAnswers) {
               HasSubstr("not a sequence of whole vote"));
 }
 
+// Every operation answers a well-formed request of zero values (a result or a refusal of the
+// library), and each of its keys missing or of another kind makes the request malformed.
+TEST(CasesTest, EveryOperationTellsMalformedRequestsFromAnswers) {
+  for (const Operation& op : operations()) {
+    Row zeros;
+    for (const Key& k : op.inputs) {
+      Value v;
+      switch (k.kind) {
+        case Kind::kHex:
+          v = Repeat("00", k.bytes);
+          break;
+        case Kind::kHexList:
+        case Kind::kText:
+          v = std::string();
+          break;
+        case Kind::kBool:
+          v = false;
+          break;
+        case Kind::kI64:
+          v = std::int64_t{0};
+          break;
+        default:
+          v = std::uint64_t{0};
+      }
+      zeros[std::string(k.name)] = v;
+    }
+    const auto answer = cases::Run(op.name, zeros);
+    ASSERT_TRUE(answer.has_value()) << op.name << ": " << answer.error().Text();
+    if (!answer->contains(std::string(kErrorKey))) {
+      for (const Key& k : op.outputs) EXPECT_TRUE(answer->contains(std::string(k.name))) << op.name;
+      EXPECT_EQ(answer->size(), op.outputs.size()) << op.name;
+    }
+    for (const Key& k : op.inputs) {
+      Row missing = zeros;
+      missing.erase(std::string(k.name));
+      const Value other = k.kind == Kind::kBool ? Value(std::string("true")) : Value(true);
+      Row wrong = zeros;
+      wrong[std::string(k.name)] = other;
+      for (const Row* bad : {&missing, &wrong}) {
+        const auto r = cases::Run(op.name, *bad);
+        ASSERT_FALSE(r.has_value()) << op.name << " " << k.name;
+        EXPECT_TRUE(r.error().Is(ErrMalformedCase)) << op.name << " " << k.name;
+      }
+    }
+  }
+}
+
 TEST(CasesTest, UnmarshalThenMarshalGivesTheWireBack) {
   // A header of counting bytes, then a reject vote with an empty signature and an accept vote
   // with a 3-byte one.

@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -23,8 +24,7 @@ constexpr std::size_t kScalarBytes = kScalarBits / 8;
 // starting and joining a thread about 50 us: a thread of its own takes at least this many entries.
 constexpr std::size_t kMinEntriesPerThread = 4;
 
-// Hashing the message costs about as much as two entries: the thread that hashes takes that many
-// fewer.
+// Hashing the message costs about as much as two entries.
 constexpr std::size_t kHashEntries = 2;
 
 // n non-zero 64-bit scalars, little-endian as blst reads them, from getrandom; false when the
@@ -83,17 +83,59 @@ class Threads {
   StartThread start_;
 };
 
-// One thread's part of a batch: entries begin to end - 1, and the two sums over the first of them.
-struct Share {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  blst_p1 keySum{};  // all zero: the point at infinity
-  blst_p2 sigSum{};
-  std::vector<limb_t> scratch;  // Pippenger's, for end - begin points
+// The entries one thread adds up, by pointers to their points and scalars, and the two sums.
+// Room for `capacity` entries is made when it is built, so that adding one never allocates.
+class Part {
+ public:
+  explicit Part(std::size_t capacity) {
+    keys_.reserve(capacity);
+    sigs_.reserve(capacity);
+    scalars_.reserve(capacity);
+    // Pippenger's window, and so its scratch, grows with the number of points.
+    const std::size_t bytes = std::max(blst_p1s_mult_pippenger_scratch_sizeof(capacity),
+                                       blst_p2s_mult_pippenger_scratch_sizeof(capacity));
+    scratch_.resize((bytes + sizeof(limb_t) - 1) / sizeof(limb_t));
+  }
+
+  void Add(const blst_p1_affine& key, const blst_p2_affine& sig, const byte* scalar) {
+    keys_.push_back(&key);
+    sigs_.push_back(&sig);
+    scalars_.push_back(scalar);
+  }
+
+  // sum r_i*pk_i and sum r_i*sig_i over the entries added.
+  void Sum() {
+    const std::size_t n = keys_.size();
+    if (n == 0) return;  // both sums stay the point at infinity
+    if (n == 1) {        // Pippenger needs at least two points
+      blst_p1 key;
+      blst_p2 sig;
+      blst_p1_from_affine(&key, keys_[0]);
+      blst_p2_from_affine(&sig, sigs_[0]);
+      blst_p1_mult(&keySum_, &key, scalars_[0], kScalarBits);
+      blst_p2_mult(&sigSum_, &sig, scalars_[0], kScalarBits);
+      return;
+    }
+    blst_p1s_mult_pippenger(&keySum_, keys_.data(), n, scalars_.data(), kScalarBits,
+                            scratch_.data());
+    blst_p2s_mult_pippenger(&sigSum_, sigs_.data(), n, scalars_.data(), kScalarBits,
+                            scratch_.data());
+  }
+
+  const blst_p1& keySum() const { return keySum_; }
+  const blst_p2& sigSum() const { return sigSum_; }
+
+ private:
+  std::vector<const blst_p1_affine*> keys_;
+  std::vector<const blst_p2_affine*> sigs_;
+  std::vector<const byte*> scalars_;
+  std::vector<limb_t> scratch_;
+  blst_p1 keySum_{};  // all zero: the point at infinity
+  blst_p2 sigSum_{};
 };
 
-// The entries of one batch as points, with their scalars; the message hash comes in with the
-// signatures (Load).
+// The entries of one batch as points, with their scalars; the signatures and the message hash
+// come in on the threads (FirstInvalid).
 class SameMessageBatch {
  public:
   SameMessageBatch(const Threads& threads, std::vector<blst_p1_affine> keys)
@@ -101,45 +143,48 @@ class SameMessageBatch {
 
   // The index of the first entry that is not valid, keys_.size() when all are. load(i, point)
   // gives entry i's signature point, false when the entry cannot verify whatever the scalars
-  // (which ends the batch there); hash(point) gives the message's. Both run on the threads: each
-  // loads a contiguous share of the entries and forms the sums over it, and the calling thread
-  // hashes too.
+  // (which ends the batch there); hash(point) gives the message's. The threads take entries one
+  // at a time until none is left, so that a faster or less busy core takes more, and each adds
+  // up those it took; the calling thread hashes first.
   template <class LoadFn, class HashFn>
   std::size_t FirstInvalid(const LoadFn& load, const HashFn& hash) {
     const std::size_t n = keys_.size();
     if (n == 0) return 0;
     const bool random = RandomScalars(scalars_, n);
-    std::vector<Share> shares = Split(0, n, kHashEntries);
-    // The end of the entries each share could load.
-    std::vector<std::size_t> loaded(shares.size());
-    threads_.Run(shares.size(), [&](std::size_t t) {
+    std::vector<Part> parts;
+    const std::size_t threads = ThreadsFor(n + kHashEntries);
+    parts.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) parts.emplace_back(n);
+    std::atomic<std::size_t> next{0};  // the first entry no thread has taken
+    std::atomic<std::size_t> end{n};   // the first entry found unusable so far
+    threads_.Run(threads, [&](std::size_t t) {
       if (t == 0) hash(hash_);
-      Share& s = shares[t];
-      std::size_t i = s.begin;
-      while (i < s.end && load(i, sigs_[i])) ++i;
-      loaded[t] = i;
-      if (random) Sum(s, i);
-    });
-    // The first share that stopped early holds the first entry that cannot verify; the batch
-    // ends there, and the shares after it are left out.
-    std::size_t end = n, count = shares.size();
-    for (std::size_t t = 0; t < shares.size(); ++t) {
-      if (loaded[t] < shares[t].end) {
-        end = loaded[t];
-        count = t + 1;
-        break;
+      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) <
+                          end.load(std::memory_order_relaxed);) {
+        if (!load(i, sigs_[i])) {
+          std::size_t seen = end.load(std::memory_order_relaxed);
+          while (i < seen && !end.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+          }
+          break;
+        }
+        parts[t].Add(keys_[i], sigs_[i], Scalar(i));
       }
-    }
-    if (end == 0) return 0;
+      if (random && end.load(std::memory_order_relaxed) == n) parts[t].Sum();
+    });
+    // Every entry before `end` was taken and loaded; the batch ends there.
+    const std::size_t usable = end.load();
+    if (usable == 0) return 0;
     if (!random) {
-      for (std::size_t i = 0; i < end; ++i) {
+      for (std::size_t i = 0; i < usable; ++i) {
         if (!Holds(i, i + 1)) return i;
       }
-      return end;
+      return usable;
     }
-    if (Pairs(std::span(shares).first(count))) return end;
+    // The parts' sums hold entries beyond an unusable one: the entries before it are added up
+    // again.
+    if (usable == n ? Pairs(parts) : Holds(0, usable)) return usable;
     // Entries lo to hi - 1 hold the first invalid one: halve, with the same scalars.
-    std::size_t lo = 0, hi = end;
+    std::size_t lo = 0, hi = usable;
     while (hi - lo > 1) {
       const std::size_t mid = lo + (hi - lo) / 2;
       if (Holds(lo, mid)) {
@@ -152,65 +197,39 @@ class SameMessageBatch {
   }
 
  private:
-  // Entries lo to hi - 1 in contiguous shares, one for each thread they are worth, the first
-  // `head` entries shorter: the calling thread takes it, and has other work.
-  std::vector<Share> Split(std::size_t lo, std::size_t hi, std::size_t head) const {
-    const std::size_t units = hi - lo + head;
-    const std::size_t parts = std::clamp<std::size_t>(
-        (units + kMinEntriesPerThread - 1) / kMinEntriesPerThread, 1, threads_.max());
-    std::vector<Share> shares(parts);
-    for (std::size_t t = 0; t < parts; ++t) {
-      const auto at = [&](std::size_t part) {
-        return lo + std::max(part * units / parts, head) - head;
-      };
-      shares[t].begin = at(t);
-      shares[t].end = at(t + 1);
-      const std::size_t count = shares[t].end - shares[t].begin;
-      const std::size_t bytes = std::max(blst_p1s_mult_pippenger_scratch_sizeof(count),
-                                         blst_p2s_mult_pippenger_scratch_sizeof(count));
-      shares[t].scratch.resize((bytes + sizeof(limb_t) - 1) / sizeof(limb_t));
-    }
-    return shares;
+  // The threads `entries` entries are worth.
+  std::size_t ThreadsFor(std::size_t entries) const {
+    return std::clamp<std::size_t>((entries + kMinEntriesPerThread - 1) / kMinEntriesPerThread, 1,
+                                   threads_.max());
   }
 
-  // The share's sums r_i*pk_i and r_i*sig_i over entries s.begin to end - 1.
-  void Sum(Share& s, std::size_t end) const {
-    const std::size_t count = end - s.begin;
-    const byte* scalar = &scalars_[s.begin * kScalarBytes];
-    if (count == 0) return;
-    if (count == 1) {  // Pippenger needs at least two points
-      blst_p1 key;
-      blst_p2 sig;
-      blst_p1_from_affine(&key, &keys_[s.begin]);
-      blst_p2_from_affine(&sig, &sigs_[s.begin]);
-      blst_p1_mult(&s.keySum, &key, scalar, kScalarBits);
-      blst_p2_mult(&s.sigSum, &sig, scalar, kScalarBits);
-      return;
-    }
-    // Contiguous arrays: a null second pointer tells blst to step through the first.
-    const blst_p1_affine* keyPoints[] = {&keys_[s.begin], nullptr};
-    const blst_p2_affine* sigPoints[] = {&sigs_[s.begin], nullptr};
-    const byte* scalars[] = {scalar, nullptr};
-    blst_p1s_mult_pippenger(&s.keySum, keyPoints, count, scalars, kScalarBits, s.scratch.data());
-    blst_p2s_mult_pippenger(&s.sigSum, sigPoints, count, scalars, kScalarBits, s.scratch.data());
-  }
+  const byte* Scalar(std::size_t i) const { return &scalars_[i * kScalarBytes]; }
 
   // e(sum r_i*pk_i, H) = e(g1, sum r_i*sig_i) over entries lo to hi - 1, the sums formed on the
-  // threads. A single entry is checked exactly, as Verify does: e(pk, H) = e(g1, sig).
+  // threads, each over a contiguous share. A single entry is checked exactly, as Verify does:
+  // e(pk, H) = e(g1, sig).
   bool Holds(std::size_t lo, std::size_t hi) const {
     if (hi - lo == 1) return Pairs(keys_[lo], sigs_[lo]);
-    std::vector<Share> shares = Split(lo, hi, 0);
-    threads_.Run(shares.size(), [&](std::size_t t) { Sum(shares[t], shares[t].end); });
-    return Pairs(shares);
+    const std::size_t threads = ThreadsFor(hi - lo);
+    std::vector<Part> parts;
+    parts.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) {
+      const std::size_t begin = lo + t * (hi - lo) / threads;
+      const std::size_t end = lo + (t + 1) * (hi - lo) / threads;
+      Part& part = parts.emplace_back(end - begin);
+      for (std::size_t i = begin; i < end; ++i) part.Add(keys_[i], sigs_[i], Scalar(i));
+    }
+    threads_.Run(threads, [&](std::size_t t) { parts[t].Sum(); });
+    return Pairs(parts);
   }
 
-  // The pairing check of the shares' sums added up.
-  bool Pairs(std::span<const Share> shares) const {
-    blst_p1 keySum = shares[0].keySum;
-    blst_p2 sigSum = shares[0].sigSum;
-    for (const Share& s : shares.subspan(1)) {
-      blst_p1_add_or_double(&keySum, &keySum, &s.keySum);
-      blst_p2_add_or_double(&sigSum, &sigSum, &s.sigSum);
+  // The pairing check of the parts' sums added up.
+  bool Pairs(std::span<const Part> parts) const {
+    blst_p1 keySum = parts[0].keySum();
+    blst_p2 sigSum = parts[0].sigSum();
+    for (const Part& part : parts.subspan(1)) {
+      blst_p1_add_or_double(&keySum, &keySum, &part.keySum());
+      blst_p2_add_or_double(&sigSum, &sigSum, &part.sigSum());
     }
     blst_p1_affine key;
     blst_p2_affine sig;

@@ -21,7 +21,8 @@ constexpr std::size_t kScalarBits = 64;
 constexpr std::size_t kScalarBytes = kScalarBits / 8;
 
 // An entry costs about 100 us (75 to decode its signature, 25 for its part of the two sums), and
-// starting and joining a thread about 50 us: a thread of its own takes at least this many entries.
+// starting and joining a thread about 40 us of CPU and more of waiting: a thread of its own is
+// worth it from this many entries on.
 constexpr std::size_t kMinEntriesPerThread = 4;
 
 // Hashing the message costs about as much as two entries.

@@ -82,13 +82,13 @@ using registry = qor::chain::KeyTable;
 registry registryFor(std::int64_t n,
                      unsigned maxThreads = qor::chain::KeyTable::DefaultMaxThreads());
 
-// A registry seen only as a plain VoteVerifier, so that Verify takes its vote-by-vote path: what
-// the batch path is compared with.
+// A registry that judges votes only one at a time (VoteVerifier's own FirstInvalidVote asks
+// VerifyVote vote by vote): what the registry's batch check is compared with.
 class oneByOne final : public qor::chain::VoteVerifier {
  public:
   explicit oneByOne(const registry& r) : r_(r) {}
-  bool VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
-                  std::uint64_t epochHeight) const override {
+  [[nodiscard]] bool VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
+                                std::uint64_t epochHeight) const override {
     return r_.VerifyVote(voter, msg, sig, epochHeight);
   }
 

@@ -142,7 +142,7 @@ QOR_EXPORT Bytes SignatureToBytes(const Signature& sig);
 
 // True exactly when `sig` is a signature of `msg` under `pk`: false for any absent handle, an
 // infinity public key, a signature outside the subgroup or the point at infinity.
-QOR_EXPORT bool Verify(const PublicKey& pk, const Signature& sig, ByteView msg);
+[[nodiscard]] QOR_EXPORT bool Verify(const PublicKey& pk, const Signature& sig, ByteView msg);
 
 // A signature and the public key it must verify under.
 struct KeyedSignature {
@@ -164,8 +164,8 @@ struct KeyedSignature {
 // batch where they stand, before any pairing. Should the random source fail, every entry is
 // checked alone, giving the same answer. The scalars leave no trace: the result depends only on
 // the entries. Runs on the calling thread.
-QOR_EXPORT std::size_t FirstInvalidSignature(std::span<const KeyedSignature> batch,
-                                             const MessageHash& hash);
+[[nodiscard]] QOR_EXPORT std::size_t FirstInvalidSignature(
+    std::span<const KeyedSignature> batch, const MessageHash& hash);
 
 // A public key and the encoding of a signature that must verify under it.
 struct KeyedSignatureBytes {
@@ -181,7 +181,7 @@ struct KeyedSignatureBytes {
 // loops run on two threads, and one final exponentiation decides. Every thread is started and
 // joined inside the call; a thread that cannot start leaves its work to the calling thread, and
 // nothing is thrown. The answer does not depend on `maxThreads` or on the schedule.
-QOR_EXPORT std::size_t FirstInvalidSignature(std::span<const KeyedSignatureBytes> batch,
-                                             ByteView msg, unsigned maxThreads);
+[[nodiscard]] QOR_EXPORT std::size_t FirstInvalidSignature(
+    std::span<const KeyedSignatureBytes> batch, ByteView msg, unsigned maxThreads);
 
 }  // namespace qor::bls

@@ -71,6 +71,14 @@ Bytes canonicalVoteMessageFor(VotePosition pos, bool accept) {
 
 Bytes CanonicalVoteMessage(const VotePosition& pos) { return canonicalVoteMessageFor(pos, true); }
 
+std::size_t VoteVerifier::FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
+                                           std::uint64_t epochHeight) const {
+  for (std::size_t i = 0; i < votes.size(); ++i) {
+    if (!VerifyVote(votes[i].NodeID, msg, votes[i].Signature, epochHeight)) return i;
+  }
+  return votes.size();
+}
+
 errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
                       std::uint64_t epochHeight) {
   using errors::Errorf;
@@ -92,36 +100,23 @@ errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
 
   const Bytes msg = CanonicalVoteMessage(qc->Position);
   const std::vector<SignedVote>& votes = qc->Votes;
-  const auto sigInvalid = [&](std::size_t i) {
-    return std::unexpected(
-        Errorf("%w: vote %d voter %s", ErrQCSigInvalid, i, votes[i].NodeID.String()));
-  };
-  // Every vote that passes adds one, so this ends equal to the number of votes; it is as wide as
-  // the vote count so that it cannot wrap.
-  std::size_t verified = 0;
-  if (const auto* batch = dynamic_cast<const BatchVoteVerifier*>(verifier)) {
-    // k: the first vote the cheap checks refuse, or the number of votes.
-    std::size_t k = 0;
-    errors::Status refusal = errors::Ok();
-    while (k < votes.size()) {
-      refusal = cheapCheck(votes, k);
-      if (!refusal) break;
-      ++k;
-    }
-    const std::size_t bad =
-        k == 0 ? 0 : batch->FirstInvalidVote(std::span(votes).first(k), msg, epochHeight);
-    if (bad < k) return sigInvalid(bad);
-    if (!refusal) return refusal;
-    verified = k;
-  } else {
-    for (std::size_t i = 0; i < votes.size(); ++i) {
-      if (auto refusal = cheapCheck(votes, i); !refusal) return refusal;
-      if (!verifier->VerifyVote(votes[i].NodeID, msg, votes[i].Signature, epochHeight)) {
-        return sigInvalid(i);
-      }
-      ++verified;
-    }
+  // k: the first vote the cheap checks refuse, or the number of votes.
+  std::size_t k = 0;
+  errors::Status refusal = errors::Ok();
+  while (k < votes.size()) {
+    refusal = cheapCheck(votes, k);
+    if (!refusal) break;
+    ++k;
   }
+  const std::size_t bad =
+      k == 0 ? 0 : verifier->FirstInvalidVote(std::span(votes).first(k), msg, epochHeight);
+  if (bad < k) {
+    return std::unexpected(
+        Errorf("%w: vote %d voter %s", ErrQCSigInvalid, bad, votes[bad].NodeID.String()));
+  }
+  if (!refusal) return refusal;
+  // Every vote passed, so the count of verified votes is the number of votes.
+  const std::size_t verified = k;
   if (verified < qc->Threshold) {
     return std::unexpected(
         Errorf("%w: have %d need %d", ErrQCBelowThreshold, verified, qc->Threshold));

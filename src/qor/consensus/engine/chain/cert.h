@@ -73,24 +73,23 @@ struct QuorumCert {
   std::vector<SignedVote> Votes;
 };
 
-// Judges one vote: true only when `sig` is a valid signature by `voter` over `msg`. Every kind of
-// failure (unknown voter, malformed signature, wrong signature) is false.
+// Judges votes: true only when `sig` is a valid signature by `voter` over `msg`. Every kind of
+// failure (unknown voter, malformed signature, wrong signature) is false. A verifier that can
+// judge many votes over one message at once, faster than one by one, overrides FirstInvalidVote.
 class QOR_EXPORT VoteVerifier {
  public:
   virtual ~VoteVerifier() = default;
-  virtual bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
-                          std::uint64_t epochHeight) const = 0;
-};
 
-// A verifier that can also judge many votes over one message at once. Verify uses this when the
-// verifier it is given has it, with the same verdicts and texts as vote by vote.
-class QOR_EXPORT BatchVoteVerifier : public VoteVerifier {
- public:
+  [[nodiscard]] virtual bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
+                                        std::uint64_t epochHeight) const = 0;
+
   // The index of the first vote whose signature VerifyVote(vote.NodeID, msg, vote.Signature,
   // epochHeight) would refuse, or votes.size() when it would accept them all. Accept flags are
-  // not read.
-  virtual std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
-                                       std::uint64_t epochHeight) const = 0;
+  // not read. By default VerifyVote is asked vote by vote, in order, up to the first refusal; an
+  // override gives the same answers.
+  [[nodiscard]] virtual std::size_t FirstInvalidVote(std::span<const SignedVote> votes,
+                                                     ByteView msg,
+                                                     std::uint64_t epochHeight) const;
 };
 
 QOR_EXPORT extern const errors::Sentinel ErrQCNil;
@@ -115,11 +114,11 @@ QOR_EXPORT extern const errors::Sentinel ErrQCUnknownTier;
 //   ErrQCVoteNotAccept "%w: vote %d voter %s", ErrQCSigInvalid "%w: vote %d voter %s";
 //   finally ErrQCBelowThreshold "%w: have %d need %d".
 // The accept message is built once and every vote is checked against it, with `epochHeight`
-// unchanged. A plain VoteVerifier is asked VerifyVote at most once per vote, in vote order, never
-// after the first refusal. A BatchVoteVerifier is asked once: the order and accept checks of all
-// votes run first, to the first vote k they refuse (if any); then FirstInvalidVote judges the
-// signatures of votes 0 to k - 1, and a bad one among them is reported, else the refusal at k.
-// The verdict and its text are those of the vote-by-vote order.
+// unchanged. The order and accept checks of all votes run first, to the first vote k they refuse
+// (if any); then the verifier's FirstInvalidVote judges the signatures of votes 0 to k - 1 in one
+// call, and a bad one among them is reported, else the refusal at k. The verdict and its text are
+// those of the vote-by-vote order; with the default FirstInvalidVote, VerifyVote is asked at most
+// once per vote, in vote order, never after the first refusal.
 //
 // What Verify proves: the voters signed the 226-byte message, which binds ChainID, Height, Round,
 // the canonical IDs (or BlockID and ParentID when they are empty) and the three roots. What it

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,6 +233,59 @@ TEST(VerifyTest, AcceptsAtLeastThresholdSortedAcceptVotesAtVeskOrOrrin) {
     const errors::Status got = Verify(&c.qc, &verifier, kEpoch);
     EXPECT_TRUE(got.has_value()) << got.error().Text();
     ExpectCalledForFirst(verifier, c.qc, c.qc.Votes.size());
+  }
+}
+
+// A verifier that judges many votes at once: Verify asks its FirstInvalidVote once, for the votes
+// before the first order or accept refusal, and never asks VerifyVote.
+class BatchOnly final : public VoteVerifier {
+ public:
+  explicit BatchOnly(std::size_t firstInvalid) : firstInvalid_(firstInvalid) {}
+  bool VerifyVote(ids::NodeID, ByteView, ByteView, std::uint64_t) const override {
+    ADD_FAILURE() << "VerifyVote asked of a verifier that judges votes at once";
+    return false;
+  }
+  std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
+                               std::uint64_t epochHeight) const override {
+    asked.push_back(votes.size());
+    EXPECT_EQ(Bytes(msg.begin(), msg.end()), CanonicalVoteMessage(Position()));
+    EXPECT_EQ(epochHeight, kEpoch);
+    return std::min(firstInvalid_, votes.size());
+  }
+  mutable std::vector<std::size_t> asked;  // the number of votes of each call
+
+ private:
+  std::size_t firstInvalid_;
+};
+
+TEST(VerifyTest, AVerifierThatJudgesVotesAtOnceIsAskedOnce) {
+  struct Case {
+    std::string name;
+    std::size_t firstInvalid;
+    bool rejectVote2;
+    std::string text;  // empty: accepted
+  };
+  const std::string sigText = "chain: cert vote signature failed verification: vote ";
+  const Case cases[] = {
+      {"all valid", 4, false, ""},
+      {"vote 1 invalid", 1, false, sigText + "1 voter " + kNode2},
+      {"a bad signature before a reject vote", 0, true, sigText + "0 voter " + kNode1},
+      {"a reject vote after good signatures", 4, true,
+       "chain: cert carries a non-accept vote: vote 2 voter " + Node(3).String()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuorumCert qc = Base();
+    if (c.rejectVote2) qc.Votes[2].Accept = false;
+    const BatchOnly verifier(c.firstInvalid);
+    const errors::Status got = Verify(&qc, &verifier, kEpoch);
+    EXPECT_EQ(verifier.asked, std::vector<std::size_t>{c.rejectVote2 ? 2u : 4u});
+    if (c.text.empty()) {
+      EXPECT_TRUE(got.has_value()) << got.error().Text();
+    } else {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().Text(), c.text);
+    }
   }
 }
 

@@ -30,7 +30,7 @@ namespace qor::chain {
 QOR_EXPORT extern const errors::Sentinel ErrKeyTableDuplicateNode;
 QOR_EXPORT extern const errors::Sentinel ErrKeyTableAbsentKey;
 
-class QOR_EXPORT KeyTable final : public BatchVoteVerifier {
+class QOR_EXPORT KeyTable final : public VoteVerifier {
  public:
   // The machine's cores (std::thread::hardware_concurrency), 1 when unknown, at most 4.
   static unsigned DefaultMaxThreads();
@@ -50,15 +50,15 @@ class QOR_EXPORT KeyTable final : public BatchVoteVerifier {
 
   // True when `voter` is in the table and `sig` decodes (SignatureFromBytes) to a signature of
   // `msg` under its key.
-  bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
-                  std::uint64_t epochHeight) const override;
+  [[nodiscard]] bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
+                                std::uint64_t epochHeight) const override;
 
   // The answer of VerifyVote for each vote, found with one batch check (bls's
   // FirstInvalidSignature over encoded signatures) of the votes before the first unknown voter,
   // on up to the table's maxThreads threads. The call returns only with its result, every thread
   // it started joined; a thread that cannot start leaves its work to the calling thread.
-  std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
-                               std::uint64_t epochHeight) const override;
+  [[nodiscard]] std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
+                                             std::uint64_t epochHeight) const override;
 
  private:
   KeyTable(std::map<ids::NodeID, bls::PublicKey> keys, unsigned maxThreads)

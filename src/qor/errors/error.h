@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "qor/common/export.h"
@@ -43,8 +44,10 @@ class Sentinel {
 
 class QOR_EXPORT Error {
  public:
-  // A bare sentinel.
+  // A bare sentinel. The error keeps its address, so a temporary sentinel, which would leave it
+  // dangling, does not compile.
   Error(const Sentinel& sentinel) : sentinel_(&sentinel) {}  // NOLINT: implicit by design
+  Error(const Sentinel&&) = delete;
 
   // An error with a fixed text that wraps nothing, recognised only by its text.
   static Error Plain(std::string text);
@@ -91,6 +94,7 @@ class Arg {
  public:
   Arg(const Error& e) : kind_(Kind::kError), error_(&e) {}
   Arg(const Sentinel& s) : kind_(Kind::kSentinel), sentinel_(&s) {}
+  Arg(const Sentinel&&) = delete;  // the error %w makes would keep its address
   Arg(std::string_view s) : kind_(Kind::kText), text_(s) {}
   Arg(const std::string& s) : kind_(Kind::kText), text_(s) {}
   Arg(const char* s) : kind_(Kind::kText), text_(s) {}
@@ -112,9 +116,12 @@ class Arg {
 
 QOR_EXPORT Error ErrorfArgs(std::string_view format, const Arg* args, std::size_t count);
 
-// A new error whose text is `format` filled with `args`; it wraps every %w argument.
+// A new error whose text is `format` filled with `args`; it wraps every %w argument. A sentinel
+// argument must outlive the error, so a temporary one does not compile.
 template <class... A>
-Error Errorf(std::string_view format, const A&... args) {
+  requires((std::is_lvalue_reference_v<A> || !std::same_as<std::remove_cvref_t<A>, Sentinel>) &&
+           ...)
+Error Errorf(std::string_view format, A&&... args) {
   const Arg list[] = {Arg(args)..., Arg("")};  // the trailing entry keeps the array non-empty
   return ErrorfArgs(format, list, sizeof...(A));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <utility>
 
 namespace qor::errors {
@@ -10,6 +11,17 @@ namespace {
 constexpr Sentinel kErrA{"a: first"};
 constexpr Sentinel kErrB{"b: second"};
 constexpr Sentinel kErrSameText{"a: first"};
+
+// An error holds its sentinel by address: a temporary sentinel, as a bare error or as an argument
+// of %w, would leave it dangling, and does not compile.
+template <class S>
+concept ErrorfTakes = requires(S&& s) { Errorf("%w", std::forward<S>(s)); };
+static_assert(std::is_convertible_v<const Sentinel&, Error>);
+static_assert(!std::is_constructible_v<Error, Sentinel>);
+static_assert(!std::is_convertible_v<Sentinel, Error>);
+static_assert(ErrorfTakes<const Sentinel&>);
+static_assert(!ErrorfTakes<Sentinel>);
+static_assert(!std::is_constructible_v<Arg, Sentinel>);
 
 TEST(ErrorTest, SentinelsAreRecognisedByIdentityNotText) {
   const Error e = kErrA;

@@ -74,9 +74,12 @@ TEST(CatalogueTest, EveryCaseIsWellFormedAndNamedOnce) {
 // absent certificate, verifier or profile (the operations always pass one), and the two refusals
 // of inputs of gigabytes (a cb58 payload over 2^31 bytes, a certificate of 2^32 votes).
 TEST(CatalogueTest, EverySentinelIsReachedByARow) {
+  // The Base58 decoder's sentinels reach rows only beneath ErrBase58Decoding, which names them.
   const std::set<std::string_view> unreachable = {
-      "ErrQCNil",      "ErrQCVerifierNil",    "ErrProfileNil", "ErrBridgeProfileNil",
-      "ErrQCTooLarge", "errEncodingOverFlow",
+      "ErrQCNil",           "ErrQCVerifierNil",      "ErrProfileNil",
+      "ErrBridgeProfileNil", "ErrQCTooLarge",        "errEncodingOverFlow",
+      "ErrBase58ZeroLength", "ErrBase58HighBit",     "ErrBase58InvalidDigit",
+      "ErrBase58Overflow",
   };
   std::set<std::string> reached;
   for (const auto& [name, row] : Rows()) {

@@ -18,6 +18,7 @@
 #include "qor/consensus/engine/chain/key_table.h"
 #include "qor/consensus/engine/chain/quorum.h"
 #include "qor/crypto/bls/bls.h"
+#include "qor/crypto/cb58/base58.h"
 #include "qor/crypto/cb58/cb58.h"
 #include "qor/crypto/hash/hash.h"
 #include "qor/hex/hex.h"
@@ -733,10 +734,15 @@ const NamedSentinel kSentinels[] = {
     {&bls::ErrPublicKeyInfinity, "ErrPublicKeyInfinity"},
     {&bls::ErrPublicKeyNotInGroup, "ErrPublicKeyNotInGroup"},
     // identifiers: node ID parsing wraps cb58's errors and the length check; cb58 decoding wraps
-    // ErrBase58Decoding and the Base58 decoder's own error
+    // ErrBase58Decoding and the Base58 decoder's own error, named by the first
     {&ids::errShortNodeID, "errShortNodeID"},
     {&ids::errMissingQuotes, "errMissingQuotes"},
+    {&ids::ErrMissingPrefix, "ErrMissingPrefix"},
     {&qor::cb58::ErrBase58Decoding, "ErrBase58Decoding"},
+    {&qor::cb58::ErrBase58ZeroLength, "ErrBase58ZeroLength"},
+    {&qor::cb58::ErrBase58HighBit, "ErrBase58HighBit"},
+    {&qor::cb58::ErrBase58InvalidDigit, "ErrBase58InvalidDigit"},
+    {&qor::cb58::ErrBase58Overflow, "ErrBase58Overflow"},
     {&qor::cb58::ErrMissingChecksum, "ErrMissingChecksum"},
     {&qor::cb58::ErrBadChecksum, "ErrBadChecksum"},
     {&qor::cb58::errEncodingOverFlow, "errEncodingOverFlow"},

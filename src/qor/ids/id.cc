@@ -7,6 +7,7 @@ namespace qor::ids {
 
 constexpr errors::Sentinel errShortNodeID{"insufficient NodeID length"};
 constexpr errors::Sentinel errMissingQuotes{"first and last characters should be quotes"};
+constexpr errors::Sentinel ErrMissingPrefix{"is missing the prefix"};
 
 namespace {
 
@@ -72,7 +73,7 @@ errors::Result<ShortID> ShortFromString(std::string_view idStr) {
 
 errors::Result<ShortID> ShortFromPrefixedString(std::string_view idStr, std::string_view prefix) {
   if (!idStr.starts_with(prefix)) {
-    return std::unexpected(errors::Errorf("ID: %s is missing the prefix: %s", idStr, prefix));
+    return std::unexpected(errors::Errorf("ID: %s %w: %s", idStr, ErrMissingPrefix, prefix));
   }
   return ShortFromString(idStr.substr(prefix.size()));
 }

@@ -20,6 +20,7 @@ namespace qor::ids {
 
 QOR_EXPORT extern const errors::Sentinel errShortNodeID;
 QOR_EXPORT extern const errors::Sentinel errMissingQuotes;
+QOR_EXPORT extern const errors::Sentinel ErrMissingPrefix;
 
 inline constexpr std::string_view NodeIDPrefix = "NodeID-";
 
@@ -69,7 +70,7 @@ inline constexpr NodeID EmptyNodeID{};
 [[nodiscard]] QOR_EXPORT errors::Result<ShortID> ShortFromString(std::string_view idStr);
 
 // ShortFromString of what follows `prefix` in `idStr`. Without the prefix it fails with
-// "ID: <idStr> is missing the prefix: <prefix>", which wraps nothing.
+// "ID: <idStr> is missing the prefix: <prefix>", "ID: %s %w: %s" wrapping ErrMissingPrefix.
 [[nodiscard]] QOR_EXPORT errors::Result<ShortID> ShortFromPrefixedString(std::string_view idStr,
                                                                          std::string_view prefix);
 

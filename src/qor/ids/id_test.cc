@@ -72,7 +72,7 @@ TEST(NodeIDTest, UnmarshalJSONErrors) {
   const std::string short19 = "NodeID-" + *cb58::Encode(qor::Bytes(19, 1));
   struct Case {
     std::string input;
-    const errors::Sentinel* sentinel;  // null: wraps no sentinel
+    const errors::Sentinel* sentinel;
     std::string message;
     bool resets;
   };
@@ -91,9 +91,9 @@ TEST(NodeIDTest, UnmarshalJSONErrors) {
        "base58 decoding error: Invalid base58 digit ('\"')", true},
       {testing::Cat("\"", short19, "\""), &hash::ErrInvalidHashLen,
        "invalid hash length: expected 20 bytes but got 19", true},
-      {testing::Cat("\"nodeid-", valid.substr(7), "\""), nullptr,
+      {testing::Cat("\"nodeid-", valid.substr(7), "\""), &ErrMissingPrefix,
        testing::Cat("ID: nodeid-", valid.substr(7), " is missing the prefix: NodeID-"), true},
-      {testing::Cat("\"", std::string(10, '\0'), "\""), nullptr,
+      {testing::Cat("\"", std::string(10, '\0'), "\""), &ErrMissingPrefix,
        testing::Cat("ID: ", std::string(10, '\0'), " is missing the prefix: NodeID-"), true},
   };
   for (const Case& c : cases) {
@@ -101,9 +101,7 @@ TEST(NodeIDTest, UnmarshalJSONErrors) {
     const errors::Status got = target.UnmarshalJSON(FromText(c.input));
     ASSERT_FALSE(got.has_value()) << c.input;
     EXPECT_EQ(got.error().Text(), c.message);
-    if (c.sentinel != nullptr) {
-      EXPECT_TRUE(got.error().Is(*c.sentinel)) << c.input;
-    }
+    EXPECT_TRUE(got.error().Is(*c.sentinel)) << c.input;
     EXPECT_EQ(target, c.resets ? EmptyNodeID : Counting()) << c.input;
   }
 
@@ -117,6 +115,7 @@ TEST(NodeIDTest, ParsingFunctions) {
   const auto missing = ShortFromPrefixedString("abc", "NodeID-");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().Text(), "ID: abc is missing the prefix: NodeID-");
+  EXPECT_TRUE(missing.error().Is(ErrMissingPrefix));
 
   const auto plain = ShortFromString("111111111111111111116DBWJs");
   ASSERT_TRUE(plain.has_value());

@@ -8,6 +8,11 @@
 
 namespace qor::cb58 {
 
+constexpr errors::Sentinel ErrBase58ZeroLength{"zero length string"};
+constexpr errors::Sentinel ErrBase58HighBit{"High-bit set on invalid digit"};
+constexpr errors::Sentinel ErrBase58InvalidDigit{"Invalid base58 digit"};
+constexpr errors::Sentinel ErrBase58Overflow{"Output number too big"};
+
 namespace {
 
 constexpr std::string_view kAlphabet = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
@@ -55,7 +60,7 @@ std::string Base58Encode(ByteView bytes) {
 }
 
 errors::Result<Bytes> Base58Decode(std::string_view str) {
-  if (str.empty()) return std::unexpected(errors::Error::Plain("zero length string"));
+  if (str.empty()) return std::unexpected(errors::Error(ErrBase58ZeroLength));
 
   std::size_t zeros = 0;
   while (zeros < str.size() && str[zeros] == kAlphabet[0]) ++zeros;
@@ -70,9 +75,9 @@ errors::Result<Bytes> Base58Decode(std::string_view str) {
 
   for (const char ch : number) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c > 127) return std::unexpected(errors::Error::Plain("High-bit set on invalid digit"));
+    if (c > 127) return std::unexpected(errors::Error(ErrBase58HighBit));
     if (kDigitOf[c] < 0) {
-      return std::unexpected(errors::Errorf("Invalid base58 digit (%s)", text::QuoteRune(ch)));
+      return std::unexpected(errors::Errorf("%w (%s)", ErrBase58InvalidDigit, text::QuoteRune(ch)));
     }
     std::uint64_t carry = static_cast<std::uint64_t>(kDigitOf[c]);
     for (std::size_t j = limbs.size(); j-- > 0;) {
@@ -81,12 +86,10 @@ errors::Result<Bytes> Base58Decode(std::string_view str) {
       carry = t >> 32;
     }
     if (carry != 0) {
-      return std::unexpected(
-          errors::Error::Plain("Output number too big (carry to the next int32)"));
+      return std::unexpected(errors::Errorf("%w (carry to the next int32)", ErrBase58Overflow));
     }
     if ((limbs[0] & topMask) != 0) {
-      return std::unexpected(
-          errors::Error::Plain("Output number too big (last int32 filled too far)"));
+      return std::unexpected(errors::Errorf("%w (last int32 filled too far)", ErrBase58Overflow));
     }
   }
 

@@ -44,33 +44,39 @@ TEST(Base58Test, KnownEncodings) {
   }
 }
 
-TEST(Base58Test, DecoderReasons) {
+TEST(Base58Test, DecoderRefusals) {
   struct Case {
     std::string text;
+    const errors::Sentinel& sentinel;
     std::string_view reason;
   };
   const Case cases[] = {
-      {"", "zero length string"},
-      {"0", "Invalid base58 digit ('0')"},
-      {"11O", "Invalid base58 digit ('O')"},
-      {"2gI", "Invalid base58 digit ('I')"},
-      {"l", "Invalid base58 digit ('l')"},
-      {"a b", "Invalid base58 digit (' ')"},
-      {std::string("2\0g", 3), "Invalid base58 digit ('\\x00')"},
-      {"'", "Invalid base58 digit ('\\'')"},
-      {"\x7f", "Invalid base58 digit ('\\x7f')"},
-      {"2g\x80", "High-bit set on invalid digit"},
-      {"\xc3\xa9", "High-bit set on invalid digit"},  // U+00E9
-      {"1\xff", "High-bit set on invalid digit"},
-      {"0\x80", "Invalid base58 digit ('0')"},  // the first offender decides
+      {"", ErrBase58ZeroLength, "zero length string"},
+      {"0", ErrBase58InvalidDigit, "Invalid base58 digit ('0')"},
+      {"11O", ErrBase58InvalidDigit, "Invalid base58 digit ('O')"},
+      {"2gI", ErrBase58InvalidDigit, "Invalid base58 digit ('I')"},
+      {"l", ErrBase58InvalidDigit, "Invalid base58 digit ('l')"},
+      {"a b", ErrBase58InvalidDigit, "Invalid base58 digit (' ')"},
+      {std::string("2\0g", 3), ErrBase58InvalidDigit, "Invalid base58 digit ('\\x00')"},
+      {"'", ErrBase58InvalidDigit, "Invalid base58 digit ('\\'')"},
+      {"\x7f", ErrBase58InvalidDigit, "Invalid base58 digit ('\\x7f')"},
+      {"2g\x80", ErrBase58HighBit, "High-bit set on invalid digit"},
+      {"\xc3\xa9", ErrBase58HighBit, "High-bit set on invalid digit"},  // U+00E9
+      {"1\xff", ErrBase58HighBit, "High-bit set on invalid digit"},
+      {"0\x80", ErrBase58InvalidDigit, "Invalid base58 digit ('0')"},  // the first offender decides
       {"\x80"
        "0",
-       "High-bit set on invalid digit"},
+       ErrBase58HighBit, "High-bit set on invalid digit"},
   };
+  const errors::Sentinel* all[] = {&ErrBase58ZeroLength, &ErrBase58HighBit,
+                                   &ErrBase58InvalidDigit, &ErrBase58Overflow};
   for (const Case& c : cases) {
     const auto got = Base58Decode(c.text);
     ASSERT_FALSE(got.has_value()) << c.text;
     EXPECT_EQ(got.error().Text(), c.reason);
+    for (const errors::Sentinel* s : all) {
+      EXPECT_EQ(got.error().Is(*s), s == &c.sentinel) << c.text << ": " << s->Text();
+    }
   }
 }
 
@@ -123,8 +129,9 @@ TEST(Cb58Test, DecodeErrors) {
     EXPECT_TRUE(got.error().Is(c.sentinel)) << c.text;
     EXPECT_EQ(got.error().Text(), c.message);
   }
-  // The decoder's reason stays an error of its own inside the wrapped one.
+  // The decoder's refusal is wrapped too, so a caller can classify it through cb58.
   const auto got = Decode("0");
+  EXPECT_TRUE(got.error().Is(ErrBase58InvalidDigit));
   EXPECT_FALSE(got.error().Is(ErrBadChecksum));
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "qor/consensus/config/bridge_profile_internal.h"
+#include "qor/consensus/config/validate_internal.h"
 #include "qor/errors/fatal.h"
 
 namespace qor::config {
@@ -15,12 +16,6 @@ constexpr errors::Sentinel ErrBridgeProfileFieldUnknown{
 constexpr errors::Sentinel ErrBridgeProfileClassicalUnderStrict{
     "BridgeProfile: strict-PQ profile cannot allow classical primitive"};
 namespace {
-
-// The failure of one check: a new error from `format`, wrapping the check's sentinel.
-template <class... A>
-std::unexpected<errors::Error> fail(std::string_view format, const A&... args) {
-  return std::unexpected(errors::Errorf(format, args...));
-}
 
 bool isPQFinality(SigSchemeID id) { return IsRawMLDSA(id) || IsDravelM(id); }
 
@@ -46,13 +41,10 @@ errors::Status Validate(const BridgeProfile* p) {
   if (p->DestFinalityScheme == SigSchemeNone) {
     return fail("%w: DestFinalityScheme is None", ErrBridgeProfileFieldUnset);
   }
-  if (p->HashSuiteID == HashSuiteNone) {
-    return fail("%w: HashSuiteID is None — bridge profile must pin a hash family",
-                ErrBridgeProfileFieldUnset);
-  }
-  if (p->HashSuiteID > HashSuiteBLAKE3Legacy) {
-    return fail("%w: HashSuiteID=0x%02x is unknown", ErrBridgeProfileFieldUnknown,
-                std::uint8_t{p->HashSuiteID});
+  if (auto s = hashSuiteStructural(p->HashSuiteID, "bridge profile", ErrBridgeProfileFieldUnset,
+                                   ErrBridgeProfileFieldUnknown);
+      !s) {
+    return s;
   }
   if (p->ProofPolicyID == ProofPolicyNone) {
     return fail("%w: ProofPolicyID is None", ErrBridgeProfileFieldUnset);

@@ -6,6 +6,7 @@
 
 #include "qor/consensus/config/profile_hash_internal.h"
 #include "qor/consensus/config/security_profile_internal.h"
+#include "qor/consensus/config/validate_internal.h"
 #include "qor/crypto/sp800185/sp800185.h"
 #include "qor/errors/fatal.h"
 
@@ -17,12 +18,6 @@ constexpr errors::Sentinel ErrProfileFieldInvalid{"ChainSecurityProfile: field h
 constexpr errors::Sentinel ErrProfileFieldUnknown{
     "ChainSecurityProfile: field has unknown enum value"};
 namespace {
-
-// The failure of one check: a new error from `format`, wrapping the check's sentinel.
-template <class... A>
-std::unexpected<errors::Error> fail(std::string_view format, const A&... args) {
-  return std::unexpected(errors::Errorf(format, args...));
-}
 
 // Each element is checked in turn for ProofBackendNone, a forbidden marker and a production
 // back-end; the first element that fails decides.
@@ -77,13 +72,10 @@ errors::Status validateStructural(const ChainSecurityProfile* p) {
   if (p == nullptr) return std::unexpected(errors::Error(ErrProfileNil));
   if (p->ProfileID == 0) return fail("%w: ProfileID is zero", ErrProfileFieldUnset);
   if (p->ProfileName.empty()) return fail("%w: ProfileName is empty", ErrProfileFieldUnset);
-  if (p->HashSuiteID == HashSuiteNone) {
-    return fail("%w: HashSuiteID is None — locked profile must pin a hash family",
-                ErrProfileFieldUnset);
-  }
-  if (p->HashSuiteID > HashSuiteBLAKE3Legacy) {
-    return fail("%w: HashSuiteID=0x%02x is unknown", ErrProfileFieldUnknown,
-                std::uint8_t{p->HashSuiteID});
+  if (auto s = hashSuiteStructural(p->HashSuiteID, "locked profile", ErrProfileFieldUnset,
+                                   ErrProfileFieldUnknown);
+      !s) {
+    return s;
   }
   if (p->IdentitySchemeID == SigSchemeNone) {
     return fail("%w: IdentitySchemeID is None", ErrProfileFieldUnset);

@@ -1,6 +1,7 @@
 #include "pellar/cli.h"
 
 #include <array>
+#include <charconv>
 
 namespace pellar {
 
@@ -145,6 +146,91 @@ std::variant<CheckOptions, Exit> parseCheckCommandLine(std::string_view program,
   if (auto* exit = std::get_if<Exit>(&suite)) return std::move(*exit);
   return CheckOptions{flags.values[0] == "true", std::string(flags.operands[0]),
                       std::get<Suite>(suite)};
+}
+
+std::optional<std::chrono::nanoseconds> parseDuration(std::string_view text) {
+  if (text == "0") return std::chrono::nanoseconds(0);
+  if (text.empty()) return std::nullopt;
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"ns", 1}, {"us", 1e3}, {"\u00b5s", 1e3}, {"ms", 1e6}, {"s", 1e9}, {"m", 60e9}, {"h", 3600e9}};
+  double total = 0;
+  while (!text.empty()) {
+    std::size_t n = 0;
+    while (n < text.size() && ((text[n] >= '0' && text[n] <= '9') || text[n] == '.')) ++n;
+    double number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + n, number);
+    if (n == 0 || ec != std::errc() || end != text.data() + n) return std::nullopt;
+    text.remove_prefix(n);
+    std::size_t u = 0;
+    while (u < text.size() && !(text[u] >= '0' && text[u] <= '9') && text[u] != '.') ++u;
+    const std::string_view unit = text.substr(0, u);
+    text.remove_prefix(u);
+    bool known = false;
+    for (const auto& [name, scale] : kUnits) {
+      if (unit == name) {
+        total += number * scale;
+        known = true;
+      }
+    }
+    if (!known) return std::nullopt;
+  }
+  if (total > 9.2e18) return std::nullopt;
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(total));
+}
+
+std::variant<DiffOptions, Exit> parseDiffCommandLine(std::string_view program,
+                                                     std::span<const std::string_view> args) {
+  static constexpr std::array<Flag, 9> kFlags{{
+      {"wrapper", false, "the wrapper program and its arguments, split into words as a shell would", ""},
+      {"seed", false, "seed of the random cases", "1"},
+      {"n", false, "cases to send, the catalogue's first (default 5000 without -time)", ""},
+      {"time", false, "send cases for this long, the catalogue's first (such as 30s or 2m)", ""},
+      {"ops", false, "only these operations, comma-separated", ""},
+      {"timeout", false, "longest wait for one reply", "10s"},
+      {"errors", false, "compare refusals by exact text or by sentinel only: text or sentinel", "text"},
+      {"json", false, "also write the disagreements to this JSON file", ""},
+      {"replay", false, "send the cases saved in this -json file instead", ""},
+  }};
+  static constexpr std::string_view kSynopsis = "-wrapper 'COMMAND ARGS' [flags]";
+  auto parsed = parseFlags(program, kSynopsis, kFlags, args);
+  if (auto* exit = std::get_if<Exit>(&parsed)) return std::move(*exit);
+  const std::vector<std::string>& v = std::get<ParsedFlags>(parsed).values;
+  const auto bad = [&](std::string line) {
+    return Exit{std::move(line) + "\n" + usage(program, kSynopsis, kFlags), 2};
+  };
+  const auto invalid = [&](std::string_view flag, const std::string& value) {
+    return bad("invalid value \"" + value + "\" for flag -" + std::string(flag));
+  };
+  const auto number = [](const std::string& text, std::uint64_t& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+  };
+  DiffOptions o;
+  o.wrapper = v[0];
+  if (o.wrapper.empty()) return bad("-wrapper is required");
+  if (!number(v[1], o.seed)) return invalid("seed", v[1]);
+  if (!v[2].empty() && !number(v[2], o.cases)) return invalid("n", v[2]);
+  if (!v[3].empty()) {
+    o.time = parseDuration(v[3]);
+    if (!o.time) return invalid("time", v[3]);
+  }
+  if (v[2].empty() && !o.time) o.cases = kDefaultDiffCases;
+  for (std::size_t start = 0; start < v[4].size();) {
+    const std::size_t comma = std::min(v[4].find(',', start), v[4].size());
+    if (comma > start) o.ops.push_back(v[4].substr(start, comma - start));
+    start = comma + 1;
+  }
+  const auto timeout = parseDuration(v[5]);
+  if (!timeout || *timeout <= std::chrono::nanoseconds(0)) return invalid("timeout", v[5]);
+  o.timeout = *timeout;
+  if (v[6] != "text" && v[6] != "sentinel") return invalid("errors", v[6]);
+  o.sentinel_errors = v[6] == "sentinel";
+  o.json = v[7];
+  o.replay = v[8];
+  if (!std::get<ParsedFlags>(parsed).operands.empty()) {
+    return bad("unexpected argument " + std::string(std::get<ParsedFlags>(parsed).operands[0]));
+  }
+  return o;
 }
 
 }  // namespace pellar

@@ -6,6 +6,9 @@
 // program's operands. -h and -help ask for the usage.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,5 +69,28 @@ struct CheckOptions {
 
 std::variant<CheckOptions, Exit> parseCheckCommandLine(std::string_view program,
                                                        std::span<const std::string_view> args);
+
+// A duration in Go's form: a sequence of decimal numbers, each with an optional fraction and a
+// unit ("ns", "us", "\u00b5s", "ms", "s", "m", "h"), such as "300ms", "1.5s" or "1m30s"; "0" alone
+// is zero. Nothing else is accepted, and nothing negative.
+std::optional<std::chrono::nanoseconds> parseDuration(std::string_view text);
+
+// pellar-diff -wrapper 'COMMAND ARGS' [flags]. `cases` is 0 when -time bounds the run instead.
+struct DiffOptions {
+  std::string wrapper;
+  std::uint64_t seed = 1;
+  std::uint64_t cases = 0;
+  std::optional<std::chrono::nanoseconds> time;
+  std::vector<std::string> ops;  // empty: every operation
+  std::chrono::nanoseconds timeout = std::chrono::seconds(10);
+  bool sentinel_errors = false;  // -errors sentinel
+  std::string json, replay;
+};
+
+// Cases sent when neither -n nor -time is given: the catalogue, then random cases up to this.
+inline constexpr std::uint64_t kDefaultDiffCases = 5000;
+
+std::variant<DiffOptions, Exit> parseDiffCommandLine(std::string_view program,
+                                                     std::span<const std::string_view> args);
 
 }  // namespace pellar

@@ -75,6 +75,18 @@ std::string EncodeValue(const Value& value) {
   return out;
 }
 
+std::string EncodeLine(const Row& row) {
+  std::string out = "{";
+  for (const auto& [key, value] : row) {
+    if (out.size() > 1) out.push_back(',');
+    AppendText(out, key);
+    out.push_back(':');
+    AppendValue(out, value);
+  }
+  out.push_back('}');
+  return out;
+}
+
 std::string EncodeRows(const std::vector<Row>& rows) {
   if (rows.empty()) return "[]\n";
   std::string out = "[\n";

@@ -20,6 +20,10 @@ using Row = std::map<std::string, Value>;
 // '<', '>' and '&' written as \u003c, \u003e and \u0026.
 std::string EncodeRows(const std::vector<Row>& rows);
 
+// One row on one line, as a protocol message: "{", the members in ascending key order as
+// "key":value separated by ",", "}"; no whitespace and no line feed. Values as EncodeValue.
+std::string EncodeLine(const Row& row);
+
 // One value as EncodeRows writes it: a text in double quotes, escaped as above; an integer in
 // decimal; true or false.
 std::string EncodeValue(const Value& value);

@@ -46,5 +46,14 @@ TEST(EncodeRowsTest, EmptyForms) {
   EXPECT_EQ(EncodeRows({Row{}}), "[\n  {}\n]\n");
 }
 
+TEST(EncodeLineTest, OneLineWithSortedKeysAndNoWhitespace) {
+  EXPECT_EQ(EncodeLine(Row{{"z", std::uint64_t{18446744073709551615u}},
+                           {"a", std::string("x\ny")},
+                           {"m", false},
+                           {"n", std::int64_t{-1}}}),
+            "{\"a\":\"x\\ny\",\"m\":false,\"n\":-1,\"z\":18446744073709551615}");
+  EXPECT_EQ(EncodeLine(Row{}), "{}");
+}
+
 }  // namespace
 }  // namespace pellar

@@ -133,9 +133,7 @@ std::string joinPath(std::string_view dir, std::string_view name) {
   return clean(joined);
 }
 
-void write(std::string_view dir, std::string_view name, const std::vector<Row>& rows) {
-  const std::string data = EncodeRows(rows);
-  const std::string path = joinPath(dir, name);
+void replaceFile(const std::string& path, std::string_view data) {
   const std::size_t slash = path.rfind('/');
   const std::string parent = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
@@ -148,7 +146,10 @@ void write(std::string_view dir, std::string_view name, const std::vector<Row>& 
   const std::optional<Failure> failure = replace(dirfd, base, data);
   ::close(dirfd);
   if (failure) fail(failure->op, path, failure->err);
+}
 
+void write(std::string_view dir, std::string_view name, const std::vector<Row>& rows) {
+  replaceFile(joinPath(dir, name), EncodeRows(rows));
   printOut("  " + std::string(name) + " (" + std::to_string(rows.size()) + " rows)\n");
 }
 

@@ -43,4 +43,8 @@ std::string joinPath(std::string_view dir, std::string_view name);
 // on the temporary file, whose name the user never chose), reason the system's.
 void write(std::string_view dir, std::string_view name, const std::vector<Row>& rows);
 
+// Replaces the file at `path` with `data` as write does, and stops the process the same way on
+// failure, but prints nothing.
+void replaceFile(const std::string& path, std::string_view data);
+
 }  // namespace pellar

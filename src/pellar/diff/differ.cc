@@ -1,0 +1,145 @@
+#include "pellar/diff/differ.h"
+
+#include <utility>
+
+#include "pellar/diff/shrink.h"
+
+namespace pellar::diff {
+
+namespace {
+
+using qor::errors::Error;
+using qor::errors::Errorf;
+
+// Requests of one minimisation, at most: a bound on the work one disagreement can cause.
+constexpr int kMaxShrinkRounds = 200;
+
+Error ReplyFault(const Error& e) {
+  if (e.Is(ErrWrongId)) return Errorf("wrapper answered out of order: %w", e);
+  return Errorf("wrapper wrote a malformed reply: %w", e);
+}
+
+}  // namespace
+
+std::string Compare(const Reply& expected, const Reply& got, ErrorMode mode) {
+  if (expected.refused() != got.refused()) return got.refused() ? "refused" : "accepted";
+  if (!expected.refused()) return expected.out == got.out ? "" : "result";
+  if (expected.sentinel != got.sentinel) return "sentinel";
+  if (mode == ErrorMode::kText && expected.error != got.error) return "error text";
+  return "";
+}
+
+qor::errors::Status Differ::Begin() {
+  last_request_ = OperationsRequestLine();
+  const std::string request[] = {last_request_};
+  auto replies = wrapper_.Exchange(request);
+  if (!replies) return std::unexpected(replies.error());
+  auto ops = ParseOperationsReply(replies->front());
+  if (!ops) return std::unexpected(ReplyFault(ops.error()));
+  implemented_.insert(ops->begin(), ops->end());
+  return {};
+}
+
+qor::errors::Result<std::vector<Differ::Outcome>> Differ::roundTrip(std::span<const Sent> sent) {
+  // Each case goes out as soon as this library has answered it, so the wrapper works on one case
+  // while this process works on the next.
+  std::vector<Outcome> outcomes(sent.size());
+  std::vector<std::size_t> asked;  // indexes into `sent` of the requests written
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    auto answer = cases::Run(sent[i].c->op->name, sent[i].c->inputs);
+    if (!answer) {
+      outcomes[i].malformed = true;
+      continue;
+    }
+    outcomes[i].expected_line = ReplyLine(sent[i].id, *sent[i].c->op, *answer);
+    outcomes[i].expected = *ParseReply(outcomes[i].expected_line, sent[i].id);
+    wrapper_.Send(std::span(&sent[i].line, 1));
+    asked.push_back(i);
+  }
+  if (asked.empty()) return outcomes;
+  auto replies = wrapper_.Receive(asked.size());
+  // The replies that arrived are judged first: a bad one is the earlier fault.
+  std::vector<std::string> lines = replies ? std::move(*replies) : wrapper_.partial();
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const Sent& s = sent[asked[k]];
+    auto got = ParseReply(lines[k], s.id);
+    if (!got) {
+      last_request_ = s.line;
+      wrapper_.Stop();
+      return std::unexpected(ReplyFault(got.error()));
+    }
+    outcomes[asked[k]].got = std::move(*got);
+    outcomes[asked[k]].got_line = std::move(lines[k]);
+  }
+  if (!replies) {
+    last_request_ = sent[asked[lines.size()]].line;
+    return std::unexpected(replies.error());
+  }
+  last_request_ = sent[asked.back()].line;
+  return outcomes;
+}
+
+qor::errors::Status Differ::Check(std::span<const DiffCase> batch) {
+  std::vector<Sent> sent;
+  for (const DiffCase& c : batch) {
+    if (!implemented_.contains(std::string(c.op->name))) {
+      ++counts_[std::string(c.op->name)].skipped;
+      continue;
+    }
+    const std::uint64_t id = next_id_++;
+    sent.push_back({&c, id, RequestLine(id, *c.op, c.inputs)});
+  }
+  if (sent.empty()) return {};
+  auto outcomes = roundTrip(sent);
+  if (!outcomes) return std::unexpected(outcomes.error());
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    Outcome& o = (*outcomes)[i];
+    if (o.malformed) continue;
+    OpCounts& counts = counts_[std::string(sent[i].c->op->name)];
+    ++counts.sent;
+    const std::string kind = Compare(o.expected, o.got, mode_);
+    if (kind.empty()) {
+      ++counts.agreed;
+      continue;
+    }
+    ++counts.disagreed;
+    if (!reported_.emplace(std::string(sent[i].c->op->name), kind).second) continue;
+    auto shrunk = minimise(*sent[i].c, kind, sent[i].line, std::move(o.expected_line),
+                           std::move(o.got_line));
+    if (!shrunk) return shrunk;
+  }
+  return {};
+}
+
+qor::errors::Status Differ::minimise(const DiffCase& c, const std::string& kind,
+                                     std::string request, std::string expected, std::string got) {
+  DiffCase smallest = c;
+  for (int round = 0; round < kMaxShrinkRounds; ++round) {
+    std::vector<DiffCase> candidates;
+    for (Row& r : Shrink(*c.op, smallest.inputs)) candidates.push_back({c.op, std::move(r)});
+    std::vector<Sent> sent;
+    for (const DiffCase& cand : candidates) {
+      const std::uint64_t id = next_id_++;
+      sent.push_back({&cand, id, RequestLine(id, *cand.op, cand.inputs)});
+    }
+    if (sent.empty()) break;
+    auto outcomes = roundTrip(sent);
+    if (!outcomes) return std::unexpected(outcomes.error());
+    std::size_t found = sent.size();
+    for (std::size_t i = 0; i < sent.size() && found == sent.size(); ++i) {
+      const Outcome& o = (*outcomes)[i];
+      if (!o.malformed && Compare(o.expected, o.got, mode_) == kind) found = i;
+    }
+    if (found == sent.size()) break;
+    Outcome& o = (*outcomes)[found];
+    smallest = std::move(candidates[found]);
+    request = sent[found].line;
+    expected = std::move(o.expected_line);
+    got = std::move(o.got_line);
+  }
+  disagreements_.push_back(
+      {std::string(c.op->name), kind, std::move(request), std::move(expected), std::move(got)});
+  return {};
+}
+
+}  // namespace pellar::diff

@@ -1,0 +1,24 @@
+// The wrapper side of the protocol (protocol.h): read requests from standard input, answer each
+// on standard output, in order. pellar-wrapper serves this library's answers (cases::Run).
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "qor/errors/error.h"
+#include "pellar/json.h"
+
+namespace pellar::diff {
+
+// An operation's answer: its outputs, or a refusal {"error", "sentinel"}, as cases::Run gives.
+using Answer = std::function<qor::errors::Result<Row>(std::string_view op, const Row& inputs)>;
+
+// Answers requests from descriptor `in` on descriptor `out` until `in` ends, listing `ops` in
+// the reply to the operations request. Replies are written when no more input is waiting, so a
+// client with many requests in flight gets them in few writes. Returns 0 at the end of the
+// input; 2, with the reason on standard error, for a malformed request, a request `answer`
+// refuses as malformed, or a failed write.
+int Serve(int in, int out, const std::vector<std::string_view>& ops, const Answer& answer);
+
+}  // namespace pellar::diff

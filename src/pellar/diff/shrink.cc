@@ -1,0 +1,155 @@
+#include "pellar/diff/shrink.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "qor/consensus/engine/chain/cert_codec.h"
+#include "qor/hex/hex.h"
+
+namespace pellar::diff {
+
+namespace {
+
+using cases::Kind;
+
+constexpr std::size_t kMaxItemsTried = 16;  // list items and votes dropped one at a time
+
+const std::string* TextOf(const Row& row, const std::string& key) {
+  const auto it = row.find(key);
+  return it == row.end() ? nullptr : std::get_if<std::string>(&it->second);
+}
+
+bool AllZeroHex(const std::string& hex) {
+  return std::all_of(hex.begin(), hex.end(), [](char c) { return c == '0'; });
+}
+
+// Certificate encodings one vote shorter (the threshold lowered to the votes left when above
+// them), and the encoding with its position zeroed.
+std::vector<std::string> WireCandidates(const std::string& hex) {
+  std::vector<std::string> out;
+  const auto bytes = qor::hex::Decode(hex);
+  if (!bytes) return out;
+  const auto qc = qor::chain::UnmarshalBinary(*bytes);
+  if (!qc) return out;
+  for (std::size_t i = 0; i < qc->Votes.size() && i < kMaxItemsTried; ++i) {
+    qor::chain::QuorumCert fewer = *qc;
+    fewer.Votes.erase(fewer.Votes.begin() + static_cast<std::ptrdiff_t>(i));
+    // A threshold the remaining votes could reach, unless none remain.
+    if (!fewer.Votes.empty()) {
+      fewer.Threshold = std::min<std::uint32_t>(fewer.Threshold,
+                                                static_cast<std::uint32_t>(fewer.Votes.size()));
+    }
+    if (auto wire = qor::chain::MarshalBinary(&fewer)) out.push_back(qor::hex::Encode(*wire));
+  }
+  qor::chain::QuorumCert zero = *qc;
+  zero.Position = {};
+  if (auto wire = qor::chain::MarshalBinary(&zero)) {
+    std::string z = qor::hex::Encode(*wire);
+    if (z != hex) out.push_back(std::move(z));
+  }
+  return out;
+}
+
+// The vote records of "votes" without record `drop`, and the count one less.
+void VoteRecordCandidates(const Row& inputs, std::vector<Row>& out) {
+  const std::string* votes = TextOf(inputs, "votes");
+  if (votes == nullptr || !inputs.contains("vote_count")) return;
+  const auto bytes = qor::hex::Decode(*votes);
+  if (!bytes) return;
+  std::vector<std::pair<std::size_t, std::size_t>> records;  // offset, size
+  for (std::size_t at = 0; at + qor::chain::qcVoteFixed <= bytes->size();) {
+    const std::size_t len = (std::size_t{(*bytes)[at + 21]} << 24) |
+                            (std::size_t{(*bytes)[at + 22]} << 16) |
+                            (std::size_t{(*bytes)[at + 23]} << 8) | (*bytes)[at + 24];
+    const std::size_t size = qor::chain::qcVoteFixed + len;
+    if (size > bytes->size() - at) return;
+    records.emplace_back(at, size);
+    at += size;
+  }
+  for (std::size_t i = 0; i < records.size() && i < kMaxItemsTried; ++i) {
+    Row r = inputs;
+    std::string fewer = *votes;
+    fewer.erase(records[i].first * 2, records[i].second * 2);
+    r["votes"] = std::move(fewer);
+    r["vote_count"] = std::uint64_t{records.size() - 1};
+    out.push_back(std::move(r));
+  }
+}
+
+}  // namespace
+
+std::vector<Row> Shrink(const cases::Operation& op, const Row& inputs) {
+  std::vector<Row> out;
+  const auto with = [&](const cases::Key& key, Value v) {
+    Row r = inputs;
+    r[std::string(key.name)] = std::move(v);
+    if (r != inputs && std::find(out.begin(), out.end(), r) == out.end()) out.push_back(std::move(r));
+  };
+
+  // Fewer votes, fewer list items.
+  VoteRecordCandidates(inputs, out);
+  for (const cases::Key& key : op.inputs) {
+    const std::string* text = TextOf(inputs, std::string(key.name));
+    if (text == nullptr) continue;
+    if (key.kind == Kind::kHex && key.bytes == 0) {
+      for (std::string& wire : WireCandidates(*text)) with(key, std::move(wire));
+    }
+    if (key.kind != Kind::kHexList || text->empty()) continue;
+    const std::size_t width = key.bytes * 2, items = text->size() / width;
+    for (std::size_t i = 0; i < items && i < kMaxItemsTried; ++i) {
+      Row r = inputs;
+      // Every list of the same length loses its item i too.
+      for (const cases::Key& other : op.inputs) {
+        const std::string* t = TextOf(inputs, std::string(other.name));
+        if (other.kind != Kind::kHexList || t == nullptr || t->size() / (other.bytes * 2) != items) {
+          continue;
+        }
+        std::string fewer = *t;
+        fewer.erase(i * other.bytes * 2, other.bytes * 2);
+        r[std::string(other.name)] = std::move(fewer);
+      }
+      out.push_back(std::move(r));
+    }
+  }
+
+  // Shorter byte strings and texts.
+  for (const cases::Key& key : op.inputs) {
+    const std::string* text = TextOf(inputs, std::string(key.name));
+    if (text == nullptr || text->empty()) continue;
+    if (key.kind == Kind::kHex && key.bytes == 0) {
+      with(key, text->substr(0, text->size() / 4 * 2));
+      with(key, text->substr(0, text->size() - 2));
+      with(key, text->substr(2));
+    } else if (key.kind == Kind::kText) {
+      with(key, text->substr(0, text->size() / 2));
+      with(key, text->substr(0, text->size() - 1));
+      with(key, text->substr(1));
+    }
+  }
+
+  // Fields set to zero.
+  for (const cases::Key& key : op.inputs) {
+    const auto it = inputs.find(std::string(key.name));
+    if (it == inputs.end()) continue;
+    const Value& v = it->second;
+    if (const auto* s = std::get_if<std::string>(&v); s && key.kind == Kind::kHex && !AllZeroHex(*s)) {
+      with(key, std::string(s->size(), '0'));
+    } else if (const auto* u = std::get_if<std::uint64_t>(&v); u && *u != 0) {
+      // Zero, one, half, one less: down by leaps, and by steps where leaps lose the fault.
+      for (const std::uint64_t smaller : {std::uint64_t{0}, std::uint64_t{1}, *u / 2, *u - 1}) {
+        if (smaller < *u) with(key, smaller);
+      }
+    } else if (const auto* i = std::get_if<std::int64_t>(&v); i && *i != 0) {
+      const std::int64_t one = *i > 0 ? 1 : -1;
+      for (const std::int64_t smaller : {std::int64_t{0}, one, *i / 2, *i - one}) {
+        if (smaller != *i) with(key, smaller);
+      }
+    } else if (const auto* b = std::get_if<bool>(&v); b && *b) {
+      with(key, false);
+    }
+  }
+  return out;
+}
+
+}  // namespace pellar::diff

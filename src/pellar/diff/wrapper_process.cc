@@ -1,0 +1,265 @@
+#include "pellar/diff/wrapper_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+namespace pellar::diff {
+
+namespace {
+
+using qor::errors::Error;
+using qor::errors::Errorf;
+using Clock = std::chrono::steady_clock;
+
+Error systemError(std::string_view what, int err) {
+  return Errorf("%s: %s", what, std::strerror(err));
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+qor::errors::Result<std::vector<std::string>> SplitWords(std::string_view command) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  for (std::size_t i = 0; i < command.size(); ++i) {
+    const char c = command[i];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (in_word) words.push_back(std::move(word));
+      word.clear();
+      in_word = false;
+      continue;
+    }
+    in_word = true;
+    if (c == '\'') {
+      const std::size_t end = command.find('\'', i + 1);
+      if (end == std::string_view::npos) return std::unexpected(Error::Plain("unterminated '"));
+      word.append(command.substr(i + 1, end - i - 1));
+      i = end;
+    } else if (c == '"') {
+      for (++i;; ++i) {
+        if (i == command.size()) return std::unexpected(Error::Plain("unterminated \""));
+        if (command[i] == '"') break;
+        if (command[i] == '\\' && i + 1 < command.size() &&
+            (command[i + 1] == '"' || command[i + 1] == '\\')) {
+          ++i;
+        }
+        word.push_back(command[i]);
+      }
+    } else if (c == '\\') {
+      if (i + 1 < command.size()) word.push_back(command[++i]);
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (in_word) words.push_back(std::move(word));
+  if (words.empty()) return std::unexpected(Error::Plain("empty command"));
+  return words;
+}
+
+qor::errors::Result<WrapperProcess> WrapperProcess::Start(std::vector<std::string> argv,
+                                                          WrapperLimits limits) {
+  if (argv.empty()) return std::unexpected(Error::Plain("empty command"));
+  int to_child[2], from_child[2], exec_status[2];
+  if (pipe2(to_child, O_CLOEXEC) != 0) return std::unexpected(systemError("pipe", errno));
+  if (pipe2(from_child, O_CLOEXEC) != 0) {
+    const int err = errno;
+    close(to_child[0]);
+    close(to_child[1]);
+    return std::unexpected(systemError("pipe", err));
+  }
+  if (pipe2(exec_status, O_CLOEXEC) != 0) {
+    const int err = errno;
+    for (const int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
+    return std::unexpected(systemError("pipe", err));
+  }
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The child: only async-signal-safe calls until exec.
+    std::signal(SIGPIPE, SIG_DFL);
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    execvp(args[0], args.data());
+    const int err = errno;
+    (void)!write(exec_status[1], &err, sizeof err);
+    _exit(127);
+  }
+  const int fork_errno = errno;
+  close(to_child[0]);
+  close(from_child[1]);
+  close(exec_status[1]);
+  if (pid < 0) {
+    close(to_child[1]);
+    close(from_child[0]);
+    close(exec_status[0]);
+    return std::unexpected(systemError("fork", fork_errno));
+  }
+  // The status pipe closes at a successful exec; an errno arrives when exec failed.
+  int err = 0;
+  ssize_t got;
+  do got = read(exec_status[0], &err, sizeof err);
+  while (got < 0 && errno == EINTR);
+  close(exec_status[0]);
+  if (got == static_cast<ssize_t>(sizeof err)) {
+    close(to_child[1]);
+    close(from_child[0]);
+    waitpid(pid, nullptr, 0);
+    return std::unexpected(systemError("exec " + argv[0], err));
+  }
+  fcntl(to_child[1], F_SETFL, O_NONBLOCK);
+  fcntl(from_child[0], F_SETFL, O_NONBLOCK);
+  return WrapperProcess(pid, to_child[1], from_child[0], limits);
+}
+
+WrapperProcess::WrapperProcess(WrapperProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      in_(std::exchange(other.in_, -1)),
+      out_(std::exchange(other.out_, -1)),
+      limits_(other.limits_),
+      outbox_(std::move(other.outbox_)),
+      pending_(std::move(other.pending_)),
+      partial_(std::move(other.partial_)) {}
+
+std::string WrapperProcess::howItEnded(std::chrono::milliseconds grace) {
+  const auto until = Clock::now() + grace;
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+      if (WIFSIGNALED(status)) {
+        const char* name = sigabbrev_np(WTERMSIG(status));
+        return "was killed by signal " + std::to_string(WTERMSIG(status)) +
+               (name ? std::string(" (SIG") + name + ")" : "");
+      }
+      return "ended";
+    }
+    if (r < 0 || Clock::now() >= until) return "";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void WrapperProcess::Send(std::span<const std::string> requests) {
+  for (const std::string& r : requests) {
+    outbox_ += r;
+    outbox_.push_back('\n');
+  }
+  flush();
+}
+
+bool WrapperProcess::flush() {
+  while (!outbox_.empty() && in_ >= 0) {
+    const ssize_t w = write(in_, outbox_.data(), outbox_.size());
+    if (w > 0) {
+      outbox_.erase(0, static_cast<std::size_t>(w));
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return !(w < 0 && errno != EAGAIN);
+    }
+  }
+  return true;
+}
+
+qor::errors::Result<std::vector<std::string>> WrapperProcess::Receive(std::size_t count) {
+  partial_.clear();
+  std::vector<std::string> replies;
+  replies.reserve(count);
+  const auto fail = [&](std::string reason) -> qor::errors::Result<std::vector<std::string>> {
+    partial_ = std::move(replies);
+    Stop();
+    return std::unexpected(Error::Plain("wrapper " + std::move(reason)));
+  };
+  const std::string too_long =
+      "wrote a reply line over " + std::to_string(limits_.max_line) + " bytes";
+  // Complete lines move from pending_ to the replies; false when an incomplete one is too long.
+  const auto takeLines = [&]() -> bool {
+    std::size_t start = 0;
+    for (std::size_t nl;
+         replies.size() < count && (nl = pending_.find('\n', start)) != std::string::npos;
+         start = nl + 1) {
+      if (nl - start > limits_.max_line) return false;
+      replies.push_back(pending_.substr(start, nl - start));
+    }
+    pending_.erase(0, start);
+    return replies.size() == count || pending_.size() <= limits_.max_line;
+  };
+  if (pid_ < 0 || out_ < 0) return fail("is not running");
+  if (!takeLines()) return fail(too_long);
+  auto last_progress = Clock::now();
+  char buf[65536];
+  while (replies.size() < count) {
+    // Its input is polled also when nothing is left to write: POLLERR there means it closed it.
+    pollfd fds[2] = {{out_, POLLIN, 0},
+                     {in_, static_cast<short>(outbox_.empty() ? 0 : POLLOUT), 0}};
+    const auto left = limits_.timeout - (Clock::now() - last_progress);
+    if (left <= Clock::duration::zero()) {
+      return fail("did not answer within " + std::to_string(limits_.timeout.count()) + " ms");
+    }
+    const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    const int ready = poll(fds, 2, static_cast<int>(std::min<long long>(wait_ms, 1 << 30)));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::string(systemError("poll", errno).Text()));
+    }
+    bool input_closed = (fds[1].revents & (POLLERR | POLLHUP)) != 0;
+    if ((fds[1].revents & POLLOUT) != 0 && !flush()) input_closed = true;
+    if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+      const ssize_t r = read(out_, buf, sizeof buf);
+      if (r == 0) {
+        const std::string how = howItEnded(std::chrono::milliseconds(200));
+        return fail(how.empty() ? "closed its standard output" : how);
+      }
+      if (r < 0 && errno != EAGAIN && errno != EINTR) {
+        return fail(std::string(systemError("read its standard output", errno).Text()));
+      }
+      if (r > 0) {
+        const std::size_t before = replies.size();
+        pending_.append(buf, static_cast<std::size_t>(r));
+        if (!takeLines()) return fail(too_long);
+        if (replies.size() > before) last_progress = Clock::now();
+        continue;  // read everything it wrote before judging a closed input
+      }
+    }
+    if (input_closed) {
+      const std::string how = howItEnded(std::chrono::milliseconds(200));
+      return fail(how.empty() ? "closed its standard input" : how);
+    }
+  }
+  return replies;
+}
+
+void WrapperProcess::Stop() {
+  closeFd(in_);
+  if (pid_ >= 0) {
+    if (howItEnded(std::chrono::seconds(1)).empty() && pid_ >= 0) {
+      kill(pid_, SIGTERM);
+      if (howItEnded(std::chrono::seconds(1)).empty() && pid_ >= 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+      }
+    }
+  }
+  closeFd(out_);
+  outbox_.clear();
+  pending_.clear();
+}
+
+}  // namespace pellar::diff

@@ -1,0 +1,221 @@
+// Runs the built pellar-diff as a user would: against pellar-wrapper (everything agrees), against
+// wrappers with one planted fault each (each found with the default flags and shrunk to a small
+// case), and against broken wrappers (each a failure with its reason, status 2).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qor/consensus/engine/chain/cert_codec.h"
+#include "qor/hex/hex.h"
+#include "pellar/diff/protocol.h"
+#include "pellar/json_reader.h"
+#include "testing/files.h"
+#include "testing/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qor::testing::Outcome;
+using qor::testing::ReadFile;
+using qor::testing::RunProgram;
+
+class DiffProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/pellar-diff-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome Diff(const std::vector<std::string>& args) {
+    return RunProgram({PELLAR_DIFF_BINARY, "pellar-diff", args, {}, {}}, dir_);
+  }
+
+  // The rows of a -json file.
+  std::vector<pellar::Json> Disagreements(const fs::path& file) {
+    const auto doc = pellar::ReadJson(ReadFile(file));
+    EXPECT_TRUE(doc && doc->kind == pellar::Json::Kind::kArray);
+    return doc ? doc->items : std::vector<pellar::Json>{};
+  }
+
+  fs::path dir_;
+};
+
+// The last line of `text`.
+std::string LastLine(const std::string& text) {
+  const std::size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const std::size_t start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// `script` as one word of -wrapper: in double quotes, with " and \ escaped.
+std::string ShellScript(const std::string& script) {
+  std::string word = "sh -c \"";
+  for (const char c : script) {
+    if (c == '"' || c == '\\') word.push_back('\\');
+    word.push_back(c);
+  }
+  return word + "\"";
+}
+
+TEST_F(DiffProgramTest, AgreesWithTheReferenceWrapperOnEveryOperation) {
+  const Outcome r = Diff({"-wrapper", PELLAR_WRAPPER_BINARY, "-n", "1500", "-seed", "7"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.find("disagreement"), std::string::npos) << r.out;
+  EXPECT_TRUE(LastLine(r.out).starts_with("pellar-diff: sent ")) << r.out;
+  EXPECT_NE(LastLine(r.out).find(", disagreed 0, skipped 0 (seed 7)"), std::string::npos) << r.out;
+  for (const pellar::cases::Operation& op : pellar::cases::operations()) {
+    EXPECT_NE(r.out.find("  " + std::string(op.name) + ": sent "), std::string::npos) << op.name;
+  }
+}
+
+// Each planted fault is found with the default flags, and the report's request is small.
+TEST_F(DiffProgramTest, FindsEachPlantedFaultAndShrinksIt) {
+  const std::string zero32(64, '0');
+  const std::string position_keys =
+      "\"block_id\":\"" + zero32 + "\",\"canonical_id\":\"" + zero32 + "\",\"chain_id\":\"" +
+      zero32 + "\",\"execution_state_root\":\"" + zero32 + "\",\"height\":\"0\",\"parent_canonical_id\":\"" +
+      zero32 + "\",\"parent_id\":\"" + zero32 + "\",\"payload_root\":\"" + zero32 + "\"";
+  struct Planted {
+    std::string fault, op, kind;
+    std::string request_in;  // the smallest case's inputs, when the shrinking has one answer
+  };
+  const std::vector<Planted> faults = {
+      {"stake_floor_rounds_up", "two_thirds_stake_floor", "result", R"({"total":"1"})"},
+      {"round_little_endian", "vote_message", "result",
+       "{\"accept\":false," + position_keys + ",\"round\":1,\"validator_set_root\":\"" + zero32 + "\"}"},
+      {"accept_byte_always_one", "vote_message", "result",
+       "{\"accept\":false," + position_keys + ",\"round\":0,\"validator_set_root\":\"" + zero32 + "\"}"},
+      {"no_subgroup_check", "signature_from_bytes", "accepted", ""},
+      {"unsorted_voters_accepted", "cert_verify", "accepted", ""},
+      {"wrong_error_text", "cb58_decode", "error text", ""},
+      {"cb58_checksum_short", "cb58_encode", "result", ""},
+  };
+  for (const Planted& p : faults) {
+    SCOPED_TRACE(p.fault);
+    const fs::path json = dir_ / (p.fault + ".json");
+    const Outcome r = Diff({"-wrapper", std::string(PELLAR_PLANTED_WRAPPER_BINARY) + " " + p.fault,
+                            "-json", json.string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(LastLine(r.out).find("pellar-diff: sent "), std::string::npos) << r.out;
+    bool found = false;
+    for (const pellar::Json& d : Disagreements(json)) {
+      if (d["op"].text != p.op || (!p.kind.empty() && d["kind"].text != p.kind)) continue;
+      found = true;
+      const auto request = pellar::diff::ParseRequest(d["request"].text);
+      ASSERT_TRUE(request) << d["request"].text;
+      EXPECT_TRUE(pellar::diff::ParseReply(d["expected"].text, request->id));
+      if (!p.request_in.empty()) {
+        const std::string& line = d["request"].text;
+        EXPECT_EQ(line.substr(line.find("\"in\":") + 5, p.request_in.size()), p.request_in) << line;
+      }
+      if (p.op == "cert_verify") {
+        // Two votes out of order, and a committee of at most two.
+        const auto wire = qor::hex::Decode(std::get<std::string>(request->inputs.at("wire")));
+        const auto qc = qor::chain::UnmarshalBinary(*wire);
+        ASSERT_TRUE(qc);
+        EXPECT_EQ(qc->Votes.size(), 2u);
+        EXPECT_LE(std::get<std::string>(request->inputs.at("nodes")).size(), 80u);
+      }
+      if (p.op == "cb58_encode") {
+        EXPECT_LE(std::get<std::string>(request->inputs.at("bytes")).size(), 2u) << d["request"].text;
+      }
+    }
+    EXPECT_TRUE(found) << r.out;
+  }
+}
+
+TEST_F(DiffProgramTest, SentinelModeIgnoresTextsAndReplaySendsSavedCasesAgain) {
+  const std::string planted = std::string(PELLAR_PLANTED_WRAPPER_BINARY) + " wrong_error_text";
+  const fs::path json = dir_ / "found.json";
+  const Outcome text = Diff({"-wrapper", planted, "-ops", "cb58_decode,node_id_from_string",
+                             "-n", "400", "-json", json.string()});
+  EXPECT_EQ(text.status, 1) << text.err;
+  EXPECT_EQ(Disagreements(json).size(), 2u) << text.out;
+  const Outcome sentinel = Diff({"-wrapper", planted, "-ops", "cb58_decode,node_id_from_string",
+                                 "-n", "400", "-errors", "sentinel"});
+  EXPECT_EQ(sentinel.status, 0) << sentinel.out;
+
+  // The saved cases alone, again: still wrong under the fault, right under the reference.
+  const Outcome again = Diff({"-wrapper", planted, "-replay", json.string()});
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_NE(LastLine(again.out).find("sent 2, agreed 0, disagreed 2, skipped 0"), std::string::npos)
+      << again.out;
+  const Outcome fixed = Diff({"-wrapper", PELLAR_WRAPPER_BINARY, "-replay", json.string()});
+  EXPECT_EQ(fixed.status, 0) << fixed.err;
+  EXPECT_NE(LastLine(fixed.out).find("sent 2, agreed 2, disagreed 0"), std::string::npos) << fixed.out;
+}
+
+TEST_F(DiffProgramTest, OperationsTheWrapperLacksAreSkippedByNameAndCount) {
+  // A wrapper that implements nothing: every catalogue case is skipped, none is sent.
+  const Outcome r = Diff({"-wrapper", R"(sh -c 'read l; echo "{\"id\":0,\"ops\":[]}"; cat >/dev/null')",
+                          "-ops", "cb58_encode,node_id_string"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  cb58_encode: sent 0, agreed 0, disagreed 0, skipped "), std::string::npos) << r.out;
+  EXPECT_NE(LastLine(r.out).find("sent 0, agreed 0, disagreed 0, skipped "), std::string::npos) << r.out;
+  EXPECT_NE(LastLine(r.out).find(": cb58_encode, node_id_string (seed 1)"), std::string::npos) << r.out;
+}
+
+// Every wrapper failure: status 2, the reason and the last request on standard error, in bounded
+// time (the hang ends at -timeout) and memory (the endless line ends at the reply bound).
+TEST_F(DiffProgramTest, BrokenWrappersFailWithTheirReason) {
+  const std::string hello = R"(read l; echo '{"id":0,"ops":["half_stake_floor"]}'; )";
+  struct Broken {
+    std::string name, script, reason;
+  };
+  const std::vector<Broken> wrappers = {
+      {"exits at once", "exit 3", "wrapper exited with status 3"},
+      {"crashes mid-run", hello + "read l; kill -SEGV $$", "wrapper was killed by signal 11 (SIGSEGV)"},
+      {"hangs", hello + "exec sleep 60", "wrapper did not answer within 1000 ms"},
+      {"writes garbage", hello + "read l; echo 'not json'; exec cat >/dev/null",
+       "wrapper wrote a malformed reply: malformed message: invalid JSON"},
+      {"answers with the wrong id", hello + R"(read l; echo '{"id":99,"out":{}}'; exec cat >/dev/null)",
+       "wrapper answered out of order: reply out of order: the reply to request 1 came with id 99"},
+      {"writes an endless line", hello + "exec cat /dev/zero",
+       "wrapper wrote a reply line over 4194304 bytes"},
+      {"closes its input", hello + "exec 0<&-; exec sleep 60", "wrapper closed its standard input"},
+  };
+  for (const Broken& w : wrappers) {
+    SCOPED_TRACE(w.name);
+    const Outcome r = Diff({"-wrapper", ShellScript(w.script), "-timeout", "1s", "-ops",
+                            "half_stake_floor"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("pellar-diff: " + w.reason), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nlast request: {\"id\":"), std::string::npos) << r.err;
+    EXPECT_LT(r.maxrss_kib, 64 * 1024);
+  }
+  const Outcome missing = Diff({"-wrapper", "/nonexistent/wrapper"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err,
+            "pellar-diff: could not start the wrapper: exec /nonexistent/wrapper: No such file or "
+            "directory\n");
+}
+
+TEST_F(DiffProgramTest, BadCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string first_line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, "-wrapper is required"},
+           {{"-wrapper", "x", "-n", "ten"}, "invalid value \"ten\" for flag -n"},
+           {{"-wrapper", "x", "-time", "5"}, "invalid value \"5\" for flag -time"},
+           {{"-wrapper", "x", "-timeout", "0s"}, "invalid value \"0s\" for flag -timeout"},
+           {{"-wrapper", "x", "-errors", "loose"}, "invalid value \"loose\" for flag -errors"},
+           {{"-wrapper", "x", "-ops", "nope"}, "pellar-diff: -ops: unknown operation nope"},
+           {{"-wrapper", "'x"}, "pellar-diff: -wrapper: unterminated '"},
+           {{"-bogus"}, "flag provided but not defined: -bogus"},
+       }) {
+    const Outcome r = Diff(c.args);
+    EXPECT_EQ(r.status, 2) << c.first_line;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "pellar/cases/catalogue.h"
+#include "pellar/diff/protocol.h"
+#include "pellar/diff/random_cases.h"
+#include "pellar/json_reader.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/hex/hex.h"
-#include "pellar/diff/protocol.h"
-#include "pellar/json_reader.h"
 #include "testing/files.h"
 #include "testing/process.h"
 
@@ -49,7 +52,8 @@ std::string LastLine(const std::string& text) {
   const std::size_t end = text.find_last_not_of('\n');
   if (end == std::string::npos) return "";
   const std::size_t start = text.rfind('\n', end);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 // `script` as one word of -wrapper: in double quotes, with " and \ escaped.
@@ -69,8 +73,12 @@ TEST_F(DiffProgramTest, AgreesWithTheReferenceWrapperOnEveryOperation) {
   EXPECT_EQ(r.out.find("disagreement"), std::string::npos) << r.out;
   EXPECT_TRUE(LastLine(r.out).starts_with("pellar-diff: sent ")) << r.out;
   EXPECT_NE(LastLine(r.out).find(", disagreed 0, skipped 0 (seed 7)"), std::string::npos) << r.out;
+  // Every operation with cases to send (built for it, or in the catalogue) was sent.
   for (const pellar::cases::Operation& op : pellar::cases::operations()) {
+    const pellar::cases::Operation* one[] = {&op};
+    if (pellar::diff::RandomCases(1, one).empty()) continue;
     EXPECT_NE(r.out.find("  " + std::string(op.name) + ": sent "), std::string::npos) << op.name;
+    EXPECT_EQ(r.out.find("  " + std::string(op.name) + ": sent 0,"), std::string::npos) << op.name;
   }
 }
 
@@ -79,8 +87,9 @@ TEST_F(DiffProgramTest, FindsEachPlantedFaultAndShrinksIt) {
   const std::string zero32(64, '0');
   const std::string position_keys =
       "\"block_id\":\"" + zero32 + "\",\"canonical_id\":\"" + zero32 + "\",\"chain_id\":\"" +
-      zero32 + "\",\"execution_state_root\":\"" + zero32 + "\",\"height\":\"0\",\"parent_canonical_id\":\"" +
-      zero32 + "\",\"parent_id\":\"" + zero32 + "\",\"payload_root\":\"" + zero32 + "\"";
+      zero32 + "\",\"execution_state_root\":\"" + zero32 +
+      "\",\"height\":\"0\",\"parent_canonical_id\":\"" + zero32 + "\",\"parent_id\":\"" + zero32 +
+      "\",\"payload_root\":\"" + zero32 + "\"";
   struct Planted {
     std::string fault, op, kind;
     std::string request_in;  // the smallest case's inputs, when the shrinking has one answer
@@ -88,9 +97,11 @@ TEST_F(DiffProgramTest, FindsEachPlantedFaultAndShrinksIt) {
   const std::vector<Planted> faults = {
       {"stake_floor_rounds_up", "two_thirds_stake_floor", "result", R"({"total":"1"})"},
       {"round_little_endian", "vote_message", "result",
-       "{\"accept\":false," + position_keys + ",\"round\":1,\"validator_set_root\":\"" + zero32 + "\"}"},
+       "{\"accept\":false," + position_keys + ",\"round\":1,\"validator_set_root\":\"" + zero32 +
+           "\"}"},
       {"accept_byte_always_one", "vote_message", "result",
-       "{\"accept\":false," + position_keys + ",\"round\":0,\"validator_set_root\":\"" + zero32 + "\"}"},
+       "{\"accept\":false," + position_keys + ",\"round\":0,\"validator_set_root\":\"" + zero32 +
+           "\"}"},
       {"no_subgroup_check", "signature_from_bytes", "accepted", ""},
       {"unsorted_voters_accepted", "cert_verify", "accepted", ""},
       {"wrong_error_text", "cb58_decode", "error text", ""},
@@ -123,7 +134,8 @@ TEST_F(DiffProgramTest, FindsEachPlantedFaultAndShrinksIt) {
         EXPECT_LE(std::get<std::string>(request->inputs.at("nodes")).size(), 80u);
       }
       if (p.op == "cb58_encode") {
-        EXPECT_LE(std::get<std::string>(request->inputs.at("bytes")).size(), 2u) << d["request"].text;
+        EXPECT_LE(std::get<std::string>(request->inputs.at("bytes")).size(), 2u)
+            << d["request"].text;
       }
     }
     EXPECT_TRUE(found) << r.out;
@@ -133,8 +145,8 @@ TEST_F(DiffProgramTest, FindsEachPlantedFaultAndShrinksIt) {
 TEST_F(DiffProgramTest, SentinelModeIgnoresTextsAndReplaySendsSavedCasesAgain) {
   const std::string planted = std::string(PELLAR_PLANTED_WRAPPER_BINARY) + " wrong_error_text";
   const fs::path json = dir_ / "found.json";
-  const Outcome text = Diff({"-wrapper", planted, "-ops", "cb58_decode,node_id_from_string",
-                             "-n", "400", "-json", json.string()});
+  const Outcome text = Diff({"-wrapper", planted, "-ops", "cb58_decode,node_id_from_string", "-n",
+                             "400", "-json", json.string()});
   EXPECT_EQ(text.status, 1) << text.err;
   EXPECT_EQ(Disagreements(json).size(), 2u) << text.out;
   const Outcome sentinel = Diff({"-wrapper", planted, "-ops", "cb58_decode,node_id_from_string",
@@ -148,17 +160,56 @@ TEST_F(DiffProgramTest, SentinelModeIgnoresTextsAndReplaySendsSavedCasesAgain) {
       << again.out;
   const Outcome fixed = Diff({"-wrapper", PELLAR_WRAPPER_BINARY, "-replay", json.string()});
   EXPECT_EQ(fixed.status, 0) << fixed.err;
-  EXPECT_NE(LastLine(fixed.out).find("sent 2, agreed 2, disagreed 0"), std::string::npos) << fixed.out;
+  EXPECT_NE(LastLine(fixed.out).find("sent 2, agreed 2, disagreed 0"), std::string::npos)
+      << fixed.out;
+}
+
+// The Python example, written from the specification alone: its operations agree and every other
+// operation is named as skipped.
+TEST_F(DiffProgramTest, PythonExampleAgreesOnItsOperations) {
+  const Outcome r =
+      Diff({"-wrapper", "python3 " PELLAR_SOURCE_DIR "/examples/wrapper-python/wrapper.py", "-n",
+            "2000"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::set<std::string> python = {"two_thirds_stake_floor",
+                                        "half_stake_floor",
+                                        "equal_stake_supermajority_threshold",
+                                        "vesk_quorum",
+                                        "vesk_signer_floor",
+                                        "alpha_for_k",
+                                        "vote_message",
+                                        "cb58_encode",
+                                        "cb58_decode",
+                                        "node_id_string",
+                                        "node_id_from_string"};
+  for (const std::string& op : python) {
+    EXPECT_NE(r.out.find("  " + op + ": sent "), std::string::npos) << op;
+    EXPECT_EQ(r.out.find("  " + op + ": sent 0,"), std::string::npos) << op;
+  }
+  // The catalogue's cases of the other operations are skipped, by name.
+  for (const pellar::cases::CaseFile& file : pellar::cases::catalogue()) {
+    for (const pellar::cases::Case& c : file.cases()) {
+      if (python.contains(std::string(c.op))) continue;
+      EXPECT_NE(r.out.find("  " + std::string(c.op) + ": sent 0, agreed 0, disagreed 0, skipped "),
+                std::string::npos)
+          << c.op;
+      EXPECT_NE(LastLine(r.out).find(std::string(c.op)), std::string::npos) << c.op;
+    }
+  }
 }
 
 TEST_F(DiffProgramTest, OperationsTheWrapperLacksAreSkippedByNameAndCount) {
   // A wrapper that implements nothing: every catalogue case is skipped, none is sent.
-  const Outcome r = Diff({"-wrapper", R"(sh -c 'read l; echo "{\"id\":0,\"ops\":[]}"; cat >/dev/null')",
-                          "-ops", "cb58_encode,node_id_string"});
+  const Outcome r =
+      Diff({"-wrapper", R"(sh -c 'read l; echo "{\"id\":0,\"ops\":[]}"; cat >/dev/null')", "-ops",
+            "cb58_encode,node_id_string"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("  cb58_encode: sent 0, agreed 0, disagreed 0, skipped "), std::string::npos) << r.out;
-  EXPECT_NE(LastLine(r.out).find("sent 0, agreed 0, disagreed 0, skipped "), std::string::npos) << r.out;
-  EXPECT_NE(LastLine(r.out).find(": cb58_encode, node_id_string (seed 1)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  cb58_encode: sent 0, agreed 0, disagreed 0, skipped "), std::string::npos)
+      << r.out;
+  EXPECT_NE(LastLine(r.out).find("sent 0, agreed 0, disagreed 0, skipped "), std::string::npos)
+      << r.out;
+  EXPECT_NE(LastLine(r.out).find(": cb58_encode, node_id_string (seed 1)"), std::string::npos)
+      << r.out;
 }
 
 // Every wrapper failure: status 2, the reason and the last request on standard error, in bounded
@@ -170,11 +221,13 @@ TEST_F(DiffProgramTest, BrokenWrappersFailWithTheirReason) {
   };
   const std::vector<Broken> wrappers = {
       {"exits at once", "exit 3", "wrapper exited with status 3"},
-      {"crashes mid-run", hello + "read l; kill -SEGV $$", "wrapper was killed by signal 11 (SIGSEGV)"},
+      {"crashes mid-run", hello + "read l; kill -SEGV $$",
+       "wrapper was killed by signal 11 (SIGSEGV)"},
       {"hangs", hello + "exec sleep 60", "wrapper did not answer within 1000 ms"},
       {"writes garbage", hello + "read l; echo 'not json'; exec cat >/dev/null",
        "wrapper wrote a malformed reply: malformed message: invalid JSON"},
-      {"answers with the wrong id", hello + R"(read l; echo '{"id":99,"out":{}}'; exec cat >/dev/null)",
+      {"answers with the wrong id",
+       hello + R"(read l; echo '{"id":99,"out":{}}'; exec cat >/dev/null)",
        "wrapper answered out of order: reply out of order: the reply to request 1 came with id 99"},
       {"writes an endless line", hello + "exec cat /dev/zero",
        "wrapper wrote a reply line over 4194304 bytes"},
@@ -182,8 +235,8 @@ TEST_F(DiffProgramTest, BrokenWrappersFailWithTheirReason) {
   };
   for (const Broken& w : wrappers) {
     SCOPED_TRACE(w.name);
-    const Outcome r = Diff({"-wrapper", ShellScript(w.script), "-timeout", "1s", "-ops",
-                            "half_stake_floor"});
+    const Outcome r =
+        Diff({"-wrapper", ShellScript(w.script), "-timeout", "1s", "-ops", "half_stake_floor"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("pellar-diff: " + w.reason), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\nlast request: {\"id\":"), std::string::npos) << r.err;

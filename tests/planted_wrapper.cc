@@ -14,20 +14,22 @@
 #include <string_view>
 #include <vector>
 
+#include "pellar/cases/ops.h"
+#include "pellar/diff/serve.h"
+#include "pellar/write.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/crypto/cb58/base58.h"
 #include "qor/crypto/hash/hash.h"
 #include "qor/hex/hex.h"
-#include "pellar/cases/ops.h"
-#include "pellar/diff/serve.h"
-#include "pellar/write.h"
 
 namespace {
 
 using pellar::Row;
 using qor::errors::Result;
 
-std::string Text(const Row& row, const std::string& key) { return std::get<std::string>(row.at(key)); }
+std::string Text(const Row& row, const std::string& key) {
+  return std::get<std::string>(row.at(key));
+}
 
 bool RefusedWith(const Row& answer, std::string_view sentinel) {
   const auto it = answer.find("sentinel");
@@ -40,7 +42,8 @@ Result<Row> Planted(std::string_view fault, std::string_view op, const Row& in) 
   Row& out = *answer;
   if (fault == "stake_floor_rounds_up" && op == "two_thirds_stake_floor") {
     const auto total = std::get<std::uint64_t>(in.at("total"));
-    if (total % 3 != 0) out["two_thirds_floor"] = std::get<std::uint64_t>(out["two_thirds_floor"]) + 1;
+    if (total % 3 != 0)
+      out["two_thirds_floor"] = std::get<std::uint64_t>(out["two_thirds_floor"]) + 1;
   } else if (fault == "round_little_endian" && op == "vote_message") {
     std::string m = Text(out, "message");
     for (int i = 0; i < 2; ++i) {
@@ -93,7 +96,6 @@ int main(int argc, char** argv) {
   const std::string fault = argv[1];
   std::vector<std::string_view> ops;
   for (const pellar::cases::Operation& op : pellar::cases::operations()) ops.push_back(op.name);
-  return pellar::diff::Serve(0, 1, ops, [&](std::string_view op, const Row& in) {
-    return Planted(fault, op, in);
-  });
+  return pellar::diff::Serve(
+      0, 1, ops, [&](std::string_view op, const Row& in) { return Planted(fault, op, in); });
 }

@@ -104,8 +104,8 @@ qor::errors::Status Differ::Check(std::span<const DiffCase> batch) {
     }
     ++counts.disagreed;
     if (!reported_.emplace(std::string(sent[i].c->op->name), kind).second) continue;
-    auto shrunk = minimise(*sent[i].c, kind, sent[i].line, std::move(o.expected_line),
-                           std::move(o.got_line));
+    auto shrunk =
+        minimise(*sent[i].c, kind, sent[i].line, std::move(o.expected_line), std::move(o.got_line));
     if (!shrunk) return shrunk;
   }
   return {};

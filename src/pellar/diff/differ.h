@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "qor/errors/error.h"
 #include "pellar/cases/ops.h"
 #include "pellar/diff/protocol.h"
 #include "pellar/diff/wrapper_process.h"
 #include "pellar/json.h"
+#include "qor/errors/error.h"
 
 namespace pellar::diff {
 
@@ -36,7 +36,7 @@ struct OpCounts {
 // different texts; only with ErrorMode::kText).
 struct Disagreement {
   std::string op, kind;
-  std::string request;  // the request line of the smallest case found
+  std::string request;        // the request line of the smallest case found
   std::string expected, got;  // this library's reply line and the wrapper's
 };
 

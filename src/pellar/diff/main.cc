@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "qor/errors/fatal.h"
 #include "pellar/cases/catalogue.h"
 #include "pellar/cli.h"
 #include "pellar/diff/differ.h"
@@ -19,6 +18,7 @@
 #include "pellar/diff/wrapper_process.h"
 #include "pellar/json_reader.h"
 #include "pellar/write.h"
+#include "qor/errors/fatal.h"
 
 namespace {
 
@@ -43,8 +43,9 @@ std::vector<DiffCase> ReadReplay(const std::string& path) {
   std::vector<DiffCase> out;
   for (const Json& row : doc->items) {
     const Json& line = row["request"];
-    auto request = line.kind == Json::Kind::kString ? ParseRequest(line.text)
-                                                    : std::unexpected(qor::errors::Error(ErrProtocol));
+    auto request = line.kind == Json::Kind::kString
+                       ? ParseRequest(line.text)
+                       : std::unexpected(qor::errors::Error(ErrProtocol));
     if (!request || request->op == kOperationsOp) {
       Usage(path + ": a row without a request line: " +
             std::string(request ? "operations" : request.error().Text()));
@@ -64,8 +65,8 @@ class Progress {
     last_ = now;
     const double secs = std::chrono::duration<double>(now - start_).count();
     std::fprintf(stderr, "\r\033[K%llu cases, %.0f/s, %zu disagreements",
-                 static_cast<unsigned long long>(cases), secs > 0 ? static_cast<double>(cases) / secs : 0.0,
-                 disagreements);
+                 static_cast<unsigned long long>(cases),
+                 secs > 0 ? static_cast<double>(cases) / secs : 0.0, disagreements);
     std::fflush(stderr);
   }
   void Clear() {
@@ -169,8 +170,7 @@ int main(int argc, char** argv) {
   std::vector<Row> rows;
   for (const Disagreement& d : differ.disagreements()) {
     std::printf("disagreement: %s (%s)\n  request: %s\n  pellar:  %s\n  wrapper: %s\n",
-                d.op.c_str(), d.kind.c_str(), d.request.c_str(), d.expected.c_str(),
-                d.got.c_str());
+                d.op.c_str(), d.kind.c_str(), d.request.c_str(), d.expected.c_str(), d.got.c_str());
     rows.push_back(Row{{"op", d.op},
                        {"kind", d.kind},
                        {"request", d.request},
@@ -190,11 +190,11 @@ int main(int argc, char** argv) {
     sum.skipped += c.skipped;
     if (c.skipped > 0) skipped += (skipped.empty() ? "" : ", ") + name;
   }
-  std::printf("pellar-diff: sent %llu, agreed %llu, disagreed %llu, skipped %llu%s%s (seed %llu)\n",
-              static_cast<unsigned long long>(sum.sent), static_cast<unsigned long long>(sum.agreed),
-              static_cast<unsigned long long>(sum.disagreed),
-              static_cast<unsigned long long>(sum.skipped), skipped.empty() ? "" : ": ",
-              skipped.c_str(), static_cast<unsigned long long>(options.seed));
+  std::printf(
+      "pellar-diff: sent %llu, agreed %llu, disagreed %llu, skipped %llu%s%s (seed %llu)\n",
+      static_cast<unsigned long long>(sum.sent), static_cast<unsigned long long>(sum.agreed),
+      static_cast<unsigned long long>(sum.disagreed), static_cast<unsigned long long>(sum.skipped),
+      skipped.empty() ? "" : ": ", skipped.c_str(), static_cast<unsigned long long>(options.seed));
   if (std::fflush(stdout) != 0) qor::errors::Fatal("pellar-diff: write standard output failed");
   if (!options.json.empty()) replaceFile(options.json, EncodeRows(rows));
   return sum.disagreed == 0 ? 0 : 1;

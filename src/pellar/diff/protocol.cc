@@ -55,10 +55,12 @@ Result<Value> FromWire(const cases::Key& key, const Json& value) {
     case K::kHex:
     case K::kHexList:
     case K::kText:
-      if (value.kind != Json::Kind::kString) return std::unexpected(Malformed(what + " is not a string"));
+      if (value.kind != Json::Kind::kString)
+        return std::unexpected(Malformed(what + " is not a string"));
       return Value(value.text);
     case K::kBool:
-      if (value.kind != Json::Kind::kBool) return std::unexpected(Malformed(what + " is not a boolean"));
+      if (value.kind != Json::Kind::kBool)
+        return std::unexpected(Malformed(what + " is not a boolean"));
       return Value(value.text == "true");
     case K::kI64: {
       std::int64_t v = 0;
@@ -169,7 +171,8 @@ Result<Reply> ParseReply(std::string_view line, std::uint64_t id) {
   auto got = IdOf(*doc);
   if (!got) return std::unexpected(got.error());
   if (*got != id) {
-    return std::unexpected(Errorf("%w: the reply to request %d came with id %d", ErrWrongId, id, *got));
+    return std::unexpected(
+        Errorf("%w: the reply to request %d came with id %d", ErrWrongId, id, *got));
   }
   Reply reply;
   const Json& out = (*doc)["out"];
@@ -194,8 +197,8 @@ Result<Reply> ParseReply(std::string_view line, std::uint64_t id) {
         text = m.value.text;
         break;
       default:
-        return std::unexpected(Malformed("output \"" + m.key + "\" is " +
-                                         std::string(KindName(m.value.kind))));
+        return std::unexpected(
+            Malformed("output \"" + m.key + "\" is " + std::string(KindName(m.value.kind))));
     }
     if (!reply.out.emplace(m.key, std::move(text)).second) {
       return std::unexpected(Malformed("output \"" + m.key + "\" twice"));
@@ -216,7 +219,8 @@ Result<std::vector<std::string>> ParseOperationsReply(std::string_view line) {
   if (ops.kind != Json::Kind::kArray) return std::unexpected(Malformed("no \"ops\" array"));
   std::vector<std::string> names;
   for (const Json& op : ops.items) {
-    if (op.kind != Json::Kind::kString) return std::unexpected(Malformed("an \"ops\" item is not a string"));
+    if (op.kind != Json::Kind::kString)
+      return std::unexpected(Malformed("an \"ops\" item is not a string"));
     names.push_back(op.text);
   }
   return names;

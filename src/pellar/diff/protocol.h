@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "qor/errors/error.h"
 #include "pellar/cases/ops.h"
 #include "pellar/json.h"
+#include "qor/errors/error.h"
 
 namespace pellar::diff {
 
@@ -66,8 +66,9 @@ struct Reply {
   bool operator==(const Reply&) const = default;
 };
 
-// The reply to request `id`. An id other than `id`: ErrWrongId. Not JSON, not an object, neither "out" nor "error" with "sentinel", or an output value that is not a string,
-// number or boolean: ErrProtocol.
+// The reply to request `id`. An id other than `id`: ErrWrongId. Not JSON, not an object, neither
+// "out" nor "error" with "sentinel", or an output value that is not a string, number or boolean:
+// ErrProtocol.
 [[nodiscard]] qor::errors::Result<Reply> ParseReply(std::string_view line, std::uint64_t id);
 
 // The operations named in the reply to the operations request.

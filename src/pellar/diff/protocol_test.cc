@@ -12,7 +12,8 @@ TEST(ProtocolTest, WideIntegersTravelAsDecimalStringsAndComeBackExact) {
   ASSERT_NE(op, nullptr);
   const Row in{{"total", std::uint64_t{18446744073709551615u}}};
   const std::string line = RequestLine(7, *op, in);
-  EXPECT_EQ(line, R"({"id":7,"in":{"total":"18446744073709551615"},"op":"two_thirds_stake_floor"})");
+  EXPECT_EQ(line,
+            R"({"id":7,"in":{"total":"18446744073709551615"},"op":"two_thirds_stake_floor"})");
   const auto request = ParseRequest(line);
   ASSERT_TRUE(request) << request.error().Text();
   EXPECT_EQ(request->id, 7u);
@@ -20,7 +21,8 @@ TEST(ProtocolTest, WideIntegersTravelAsDecimalStringsAndComeBackExact) {
 
   const auto answer = cases::Run(op->name, in);
   ASSERT_TRUE(answer);
-  EXPECT_EQ(ReplyLine(7, *op, *answer), R"({"id":7,"out":{"two_thirds_floor":"12297829382473034410"}})");
+  EXPECT_EQ(ReplyLine(7, *op, *answer),
+            R"({"id":7,"out":{"two_thirds_floor":"12297829382473034410"}})");
   // Narrow integers stay numbers.
   const cases::Operation* alpha = cases::findOperation("batch_verify");
   ASSERT_NE(alpha, nullptr);
@@ -34,8 +36,9 @@ TEST(ProtocolTest, RefusalsCarryTextAndSentinel) {
   const auto answer = cases::Run(op->name, Row{{"text", std::string("111")}});
   ASSERT_TRUE(answer);
   const std::string line = ReplyLine(9, *op, *answer);
-  EXPECT_EQ(line,
-            R"({"error":"input string is smaller than the checksum size","id":9,"sentinel":"ErrMissingChecksum"})");
+  EXPECT_EQ(
+      line,
+      R"({"error":"input string is smaller than the checksum size","id":9,"sentinel":"ErrMissingChecksum"})");
   const auto reply = ParseReply(line, 9);
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->refused());
@@ -69,10 +72,10 @@ TEST(ProtocolTest, RepliesAreJudgedByShapeThenCompared) {
     std::string_view line;
     bool wrong_id;
   };
-  for (const Bad& b : {Bad{R"({"id":4,"out":{}})", true}, Bad{R"({"out":{}})", false},
-                       Bad{R"({"id":3})", false}, Bad{R"({"id":3,"out":{"a":[1]}})", false},
-                       Bad{R"({"id":3,"error":"x"})", false}, Bad{"garbage", false},
-                       Bad{R"({"id":3,"out":{"a":1,"a":1}})", false}}) {
+  for (const Bad& b :
+       {Bad{R"({"id":4,"out":{}})", true}, Bad{R"({"out":{}})", false}, Bad{R"({"id":3})", false},
+        Bad{R"({"id":3,"out":{"a":[1]}})", false}, Bad{R"({"id":3,"error":"x"})", false},
+        Bad{"garbage", false}, Bad{R"({"id":3,"out":{"a":1,"a":1}})", false}}) {
     const auto reply = ParseReply(b.line, 3);
     ASSERT_FALSE(reply) << b.line;
     EXPECT_EQ(reply.error().Is(ErrWrongId), b.wrong_id) << b.line;

@@ -19,23 +19,43 @@ namespace {
 
 namespace bls = qor::bls;
 namespace chain = qor::chain;
+using cases::Kind;
 using qor::Bytes;
 using qor::ByteView;
-using cases::Kind;
 using Rng = std::mt19937_64;
 
 constexpr std::size_t kKeys = 8, kPositions = 4, kMaxVoters = 6;
 
 // The operations Next builds cases of itself; the others' are catalogue cases with one change.
-constexpr std::array<std::string_view, 29> kGenerated = {
-    "two_thirds_stake_floor", "half_stake_floor", "equal_stake_supermajority_threshold",
-    "vesk_quorum", "vesk_signer_floor", "alpha_for_k", "vote_message", "node_id_string",
-    "node_id_from_string", "node_id_unmarshal_json", "short_id_from_string",
-    "short_id_from_prefixed_string", "to_short_id", "cb58_encode", "cb58_decode",
-    "secret_key_from_seed", "secret_key_from_bytes", "public_key", "sign", "verify",
-    "public_key_from_bytes", "signature_from_bytes", "batch_verify", "marshal_binary",
-    "unmarshal_binary", "cert_verify", "cert_verify_for_policy", "key_table",
-    "key_table_from_secret_keys"};
+constexpr std::array<std::string_view, 29> kGenerated = {"two_thirds_stake_floor",
+                                                         "half_stake_floor",
+                                                         "equal_stake_supermajority_threshold",
+                                                         "vesk_quorum",
+                                                         "vesk_signer_floor",
+                                                         "alpha_for_k",
+                                                         "vote_message",
+                                                         "node_id_string",
+                                                         "node_id_from_string",
+                                                         "node_id_unmarshal_json",
+                                                         "short_id_from_string",
+                                                         "short_id_from_prefixed_string",
+                                                         "to_short_id",
+                                                         "cb58_encode",
+                                                         "cb58_decode",
+                                                         "secret_key_from_seed",
+                                                         "secret_key_from_bytes",
+                                                         "public_key",
+                                                         "sign",
+                                                         "verify",
+                                                         "public_key_from_bytes",
+                                                         "signature_from_bytes",
+                                                         "batch_verify",
+                                                         "marshal_binary",
+                                                         "unmarshal_binary",
+                                                         "cert_verify",
+                                                         "cert_verify_for_policy",
+                                                         "key_table",
+                                                         "key_table_from_secret_keys"};
 
 std::uint64_t Below(Rng& g, std::uint64_t n) { return n == 0 ? 0 : g() % n; }
 bool OneIn(Rng& g, std::uint64_t n) { return Below(g, n) == 0; }
@@ -118,15 +138,9 @@ qor::ids::ID RandomID(Rng& g) {
 }
 
 chain::VotePosition RandomPosition(Rng& g) {
-  return {RandomID(g),
-          EdgeU64(g),
-          static_cast<std::uint32_t>(OneIn(g, 2) ? Below(g, 1000) : g()),
-          RandomID(g),
-          RandomID(g),
-          RandomID(g),
-          RandomID(g),
-          RandomID(g),
-          RandomID(g),
+  return {RandomID(g), EdgeU64(g),  static_cast<std::uint32_t>(OneIn(g, 2) ? Below(g, 1000) : g()),
+          RandomID(g), RandomID(g), RandomID(g),
+          RandomID(g), RandomID(g), RandomID(g),
           RandomID(g)};
 }
 
@@ -156,7 +170,11 @@ constexpr std::string_view kAlphabet = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefg
 bool IsUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    const std::size_t n = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
     if (n == 0 || i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return false;
@@ -232,8 +250,8 @@ Bytes NearPoint(Rng& g, const Bytes& valid) {
 // A 32-byte secret key encoding: usually a valid scalar, sometimes zero, r - 1, r, r + 1, all
 // 0xff, or a length one off.
 Bytes SecretKeyBytes(Rng& g) {
-  static const Bytes kR = *qor::hex::Decode(
-      "73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff00000001");
+  static const Bytes kR =
+      *qor::hex::Decode("73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff00000001");
   Bytes b = RandomBytes(g, 32);
   switch (Below(g, 10)) {
     case 0:
@@ -513,7 +531,8 @@ DiffCase RandomCases::Next() {
           wire.push_back(static_cast<std::uint8_t>(g()));
           break;
         case 2:
-          if (!qc.Votes.empty()) wire[chain::qcHeaderSize + 20] = static_cast<std::uint8_t>(2 + Below(g, 254));
+          if (!qc.Votes.empty())
+            wire[chain::qcHeaderSize + 20] = static_cast<std::uint8_t>(2 + Below(g, 254));
           break;
         case 3:
           wire[Below(g, wire.size())] = static_cast<std::uint8_t>(g());
@@ -531,7 +550,8 @@ DiffCase RandomCases::Next() {
     const std::size_t n = 1 + Below(g, kMaxVoters), pos = Below(g, kPositions);
     std::vector<std::size_t> voter_keys(kKeys);
     for (std::size_t i = 0; i < kKeys; ++i) voter_keys[i] = i;
-    for (std::size_t i = kKeys - 1; i > 0; --i) std::swap(voter_keys[i], voter_keys[Below(g, i + 1)]);
+    for (std::size_t i = kKeys - 1; i > 0; --i)
+      std::swap(voter_keys[i], voter_keys[Below(g, i + 1)]);
     voter_keys.resize(n);
     std::vector<Bytes> nodes;
     while (nodes.size() < n) {
@@ -539,9 +559,12 @@ DiffCase RandomCases::Next() {
       if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
     }
     std::sort(nodes.begin(), nodes.end());
-    chain::QuorumCert qc{chain::QuorumCertVersion, chain::QCFinality,
-                         OneIn(g, 2) ? chain::Vesk : chain::Orrin, k.positions[pos],
-                         static_cast<std::uint32_t>(1 + Below(g, n)), {}};
+    chain::QuorumCert qc{chain::QuorumCertVersion,
+                         chain::QCFinality,
+                         OneIn(g, 2) ? chain::Vesk : chain::Orrin,
+                         k.positions[pos],
+                         static_cast<std::uint32_t>(1 + Below(g, n)),
+                         {}};
     for (std::size_t i = 0; i < n; ++i) {
       std::array<std::uint8_t, 20> node{};
       std::copy(nodes[i].begin(), nodes[i].end(), node.begin());

@@ -60,7 +60,8 @@ int Serve(int in, int out, const std::vector<std::string_view>& ops, const Answe
       replies.push_back('\n');
     }
     input.erase(0, start);
-    if (!WriteAll(out, replies)) return Fail(std::string("write standard output: ") + std::strerror(errno));
+    if (!WriteAll(out, replies))
+      return Fail(std::string("write standard output: ") + std::strerror(errno));
     replies.clear();
   }
 }

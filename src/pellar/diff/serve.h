@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "qor/errors/error.h"
 #include "pellar/json.h"
+#include "qor/errors/error.h"
 
 namespace pellar::diff {
 

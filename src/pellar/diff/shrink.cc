@@ -37,8 +37,8 @@ std::vector<std::string> WireCandidates(const std::string& hex) {
     fewer.Votes.erase(fewer.Votes.begin() + static_cast<std::ptrdiff_t>(i));
     // A threshold the remaining votes could reach, unless none remain.
     if (!fewer.Votes.empty()) {
-      fewer.Threshold = std::min<std::uint32_t>(fewer.Threshold,
-                                                static_cast<std::uint32_t>(fewer.Votes.size()));
+      fewer.Threshold =
+          std::min<std::uint32_t>(fewer.Threshold, static_cast<std::uint32_t>(fewer.Votes.size()));
     }
     if (auto wire = qor::chain::MarshalBinary(&fewer)) out.push_back(qor::hex::Encode(*wire));
   }
@@ -84,7 +84,8 @@ std::vector<Row> Shrink(const cases::Operation& op, const Row& inputs) {
   const auto with = [&](const cases::Key& key, Value v) {
     Row r = inputs;
     r[std::string(key.name)] = std::move(v);
-    if (r != inputs && std::find(out.begin(), out.end(), r) == out.end()) out.push_back(std::move(r));
+    if (r != inputs && std::find(out.begin(), out.end(), r) == out.end())
+      out.push_back(std::move(r));
   };
 
   // Fewer votes, fewer list items.
@@ -102,7 +103,8 @@ std::vector<Row> Shrink(const cases::Operation& op, const Row& inputs) {
       // Every list of the same length loses its item i too.
       for (const cases::Key& other : op.inputs) {
         const std::string* t = TextOf(inputs, std::string(other.name));
-        if (other.kind != Kind::kHexList || t == nullptr || t->size() / (other.bytes * 2) != items) {
+        if (other.kind != Kind::kHexList || t == nullptr ||
+            t->size() / (other.bytes * 2) != items) {
           continue;
         }
         std::string fewer = *t;
@@ -133,7 +135,8 @@ std::vector<Row> Shrink(const cases::Operation& op, const Row& inputs) {
     const auto it = inputs.find(std::string(key.name));
     if (it == inputs.end()) continue;
     const Value& v = it->second;
-    if (const auto* s = std::get_if<std::string>(&v); s && key.kind == Kind::kHex && !AllZeroHex(*s)) {
+    if (const auto* s = std::get_if<std::string>(&v);
+        s && key.kind == Kind::kHex && !AllZeroHex(*s)) {
       with(key, std::string(s->size(), '0'));
     } else if (const auto* u = std::get_if<std::uint64_t>(&v); u && *u != 0) {
       // Zero, one, half, one less: down by leaps, and by steps where leaps lose the fault.

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "pellar/diff/random_cases.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/hex/hex.h"
-#include "pellar/diff/random_cases.h"
 
 namespace pellar::diff {
 namespace {
@@ -23,9 +23,8 @@ TEST(ShrinkTest, CertificatesLoseVotesAndListsShrinkTogether) {
     n.bytes[0] = i;
     qc.Votes.push_back({n, true, qor::Bytes(96, i)});
   }
-  const Row in{{"nodes", std::string(120, '1')},
-               {"pubkeys", std::string(3 * 96, 'a')},
-               {"wire", Wire(qc)}};
+  const Row in{
+      {"nodes", std::string(120, '1')}, {"pubkeys", std::string(3 * 96, 'a')}, {"wire", Wire(qc)}};
   const cases::Operation* op = cases::findOperation("cert_verify");
   ASSERT_NE(op, nullptr);
   const std::vector<Row> out = Shrink(*op, in);
@@ -37,9 +36,8 @@ TEST(ShrinkTest, CertificatesLoseVotesAndListsShrinkTogether) {
                            {"wire", Wire(fewer)}};
   EXPECT_NE(std::find(out.begin(), out.end(), without_vote_1), out.end());
   // Node IDs and public keys lose the same item.
-  const Row two_members{{"nodes", std::string(80, '1')},
-                        {"pubkeys", std::string(2 * 96, 'a')},
-                        {"wire", Wire(qc)}};
+  const Row two_members{
+      {"nodes", std::string(80, '1')}, {"pubkeys", std::string(2 * 96, 'a')}, {"wire", Wire(qc)}};
   EXPECT_NE(std::find(out.begin(), out.end(), two_members), out.end());
   QuorumCert zero = qc;
   zero.Position = {};
@@ -56,7 +54,8 @@ TEST(ShrinkTest, ShorterStringsAndZeroedFieldsThenNothingLeft) {
   Row in{{"bytes", std::string("0a0b0c0d")}};
   const std::vector<Row> out = Shrink(*op, in);
   for (const std::string_view want : {"0a0b", "0a0b0c", "0b0c0d", "00000000"}) {
-    EXPECT_NE(std::find(out.begin(), out.end(), Row{{"bytes", std::string(want)}}), out.end()) << want;
+    EXPECT_NE(std::find(out.begin(), out.end(), Row{{"bytes", std::string(want)}}), out.end())
+        << want;
   }
   EXPECT_TRUE(Shrink(*op, Row{{"bytes", std::string()}}).empty());
   const cases::Operation* n = cases::findOperation("vesk_quorum");
@@ -77,7 +76,8 @@ TEST(RandomCasesTest, SameSeedSameCasesAndEveryCaseWellFormed) {
     ASSERT_EQ(x.inputs, y.inputs);
     differs = differs || x.op != z.op || x.inputs != z.inputs;
     const auto answer = cases::Run(x.op->name, x.inputs);
-    ASSERT_TRUE(answer) << x.op->name << ": " << answer.error().Text() << "\n" << EncodeLine(x.inputs);
+    ASSERT_TRUE(answer) << x.op->name << ": " << answer.error().Text() << "\n"
+                        << EncodeLine(x.inputs);
   }
   EXPECT_TRUE(differs);
 }

@@ -22,7 +22,8 @@ TEST(SplitWordsTest, SplitsAsAShellWouldWithoutExpanding) {
     ASSERT_TRUE(words) << c.in;
     EXPECT_EQ(*words, c.words) << c.in;
   }
-  for (const std::string_view bad : {"", "   ", "a 'b", R"(a "b)"}) EXPECT_FALSE(SplitWords(bad)) << bad;
+  for (const std::string_view bad : {"", "   ", "a 'b", R"(a "b)"})
+    EXPECT_FALSE(SplitWords(bad)) << bad;
 }
 
 }  // namespace

@@ -167,35 +167,33 @@ int main(int argc, char** argv) {
   wrapper.Stop();
 
   // The report: each disagreement, the counts per operation, the summary line last.
+  std::string report;
   std::vector<Row> rows;
   for (const Disagreement& d : differ.disagreements()) {
-    std::printf("disagreement: %s (%s)\n  request: %s\n  pellar:  %s\n  wrapper: %s\n",
-                d.op.c_str(), d.kind.c_str(), d.request.c_str(), d.expected.c_str(), d.got.c_str());
+    report += "disagreement: " + d.op + " (" + d.kind + ")\n  request: " + d.request +
+              "\n  pellar:  " + d.expected + "\n  wrapper: " + d.got + "\n";
     rows.push_back(Row{{"op", d.op},
                        {"kind", d.kind},
                        {"request", d.request},
                        {"expected", d.expected},
                        {"got", d.got}});
   }
+  const auto counts = [](const OpCounts& c) {
+    return "sent " + std::to_string(c.sent) + ", agreed " + std::to_string(c.agreed) +
+           ", disagreed " + std::to_string(c.disagreed) + ", skipped " + std::to_string(c.skipped);
+  };
   OpCounts sum;
   std::string skipped;
   for (const auto& [name, c] : differ.counts()) {
-    std::printf("  %s: sent %llu, agreed %llu, disagreed %llu, skipped %llu\n", name.c_str(),
-                static_cast<unsigned long long>(c.sent), static_cast<unsigned long long>(c.agreed),
-                static_cast<unsigned long long>(c.disagreed),
-                static_cast<unsigned long long>(c.skipped));
+    report += "  " + name + ": " + counts(c) + "\n";
     sum.sent += c.sent;
     sum.agreed += c.agreed;
     sum.disagreed += c.disagreed;
     sum.skipped += c.skipped;
-    if (c.skipped > 0) skipped += (skipped.empty() ? "" : ", ") + name;
+    if (c.skipped > 0) skipped += (skipped.empty() ? ": " : ", ") + name;
   }
-  std::printf(
-      "pellar-diff: sent %llu, agreed %llu, disagreed %llu, skipped %llu%s%s (seed %llu)\n",
-      static_cast<unsigned long long>(sum.sent), static_cast<unsigned long long>(sum.agreed),
-      static_cast<unsigned long long>(sum.disagreed), static_cast<unsigned long long>(sum.skipped),
-      skipped.empty() ? "" : ": ", skipped.c_str(), static_cast<unsigned long long>(options.seed));
-  if (std::fflush(stdout) != 0) qor::errors::Fatal("pellar-diff: write standard output failed");
+  printOut(report + "pellar-diff: " + counts(sum) + skipped + " (seed " +
+           std::to_string(options.seed) + ")\n");
   if (!options.json.empty()) replaceFile(options.json, EncodeRows(rows));
   return sum.disagreed == 0 ? 0 : 1;
 }

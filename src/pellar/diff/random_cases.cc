@@ -319,8 +319,20 @@ RandomCases::~RandomCases() = default;
 
 namespace {
 
-// A catalogue case with one input changed within its kind.
-Row MutateOne(Rng& g, const cases::Operation& op, Row row) {
+// A catalogue case with one input changed within its kind. Some changes break a case's inner
+// structure (a vote record cut, a count that no longer matches); a few tries find one that
+// stays well-formed, else the case goes unchanged.
+Row MutateOnce(Rng& g, const cases::Operation& op, Row row);
+
+Row MutateOne(Rng& g, const cases::Operation& op, const Row& row) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    Row changed = MutateOnce(g, op, row);
+    if (cases::Run(op.name, changed)) return changed;
+  }
+  return row;
+}
+
+Row MutateOnce(Rng& g, const cases::Operation& op, Row row) {
   const cases::Key& key = op.inputs[Below(g, op.inputs.size())];
   Value& v = row[std::string(key.name)];
   switch (key.kind) {
@@ -329,7 +341,15 @@ Row MutateOne(Rng& g, const cases::Operation& op, Row row) {
       Bytes b = *qor::hex::Decode(std::get<std::string>(v));
       const std::size_t width = key.kind == Kind::kHexList ? key.bytes : 1;
       const std::size_t items = b.size() / width;
-      switch (Below(g, 4)) {
+      // A list paired with another of as many items (node IDs and their keys) keeps its length.
+      bool paired = false;
+      for (const cases::Key& other : op.inputs) {
+        const auto it = row.find(std::string(other.name));
+        const auto* t = it == row.end() ? nullptr : std::get_if<std::string>(&it->second);
+        paired = paired || (other.kind == Kind::kHexList && other.name != key.name && t != nullptr &&
+                            t->size() / (other.bytes * 2) == items);
+      }
+      switch (paired ? 3 * Below(g, 2) : Below(g, 4)) {
         case 0:
           b = FlipBit(g, b);
           break;

@@ -134,7 +134,7 @@ def node_id_string(node):
 
 def node_id_from_string(text):
     if not text.startswith("NodeID-"):
-        raise Refusal("ID: %s is missing the prefix: NodeID-" % text, "")
+        raise Refusal("ID: %s is missing the prefix: NodeID-" % text, "ErrMissingPrefix")
     payload = cb58_decode(text[len("NodeID-"):])
     if len(payload) != 20:
         raise Refusal("invalid hash length: expected 20 bytes but got %d" % len(payload),

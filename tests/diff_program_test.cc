@@ -233,6 +233,7 @@ TEST_F(DiffProgramTest, BrokenWrappersFailWithTheirReason) {
        "wrapper wrote a reply line over 4194304 bytes"},
       {"closes its input", hello + "exec 0<&-; exec sleep 60", "wrapper closed its standard input"},
   };
+  const Outcome baseline = Diff({"-wrapper", "/nonexistent/wrapper"});
   for (const Broken& w : wrappers) {
     SCOPED_TRACE(w.name);
     const Outcome r =
@@ -240,7 +241,8 @@ TEST_F(DiffProgramTest, BrokenWrappersFailWithTheirReason) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("pellar-diff: " + w.reason), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\nlast request: {\"id\":"), std::string::npos) << r.err;
-    EXPECT_LT(r.maxrss_kib, 64 * 1024);
+    // Beyond what a run that sends nothing takes (sanitizers add tens of MiB to both).
+    EXPECT_LT(r.maxrss_kib, baseline.maxrss_kib + 32 * 1024);
   }
   const Outcome missing = Diff({"-wrapper", "/nonexistent/wrapper"});
   EXPECT_EQ(missing.status, 2);

@@ -164,7 +164,7 @@ TEST_F(DiffProgramTest, SentinelModeIgnoresTextsAndReplaySendsSavedCasesAgain) {
       << fixed.out;
 }
 
-// The Python example, written from the specification alone: its operations agree and every other
+// The Python example, written without this library: its operations agree and every other
 // operation is named as skipped.
 TEST_F(DiffProgramTest, PythonExampleAgreesOnItsOperations) {
   const Outcome r =

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A pellar-diff wrapper written from the engine's specification, Python 3 standard library only.
+"""A pellar-diff wrapper written from the engine's rules alone, Python 3 standard library only.
 
 It implements the threshold functions, the canonical vote message, cb58 and the node ID text
 forms; pellar-diff lists every other operation as skipped. Run it as

@@ -91,7 +91,7 @@ TEST(CatalogueTest, EverySentinelIsReachedByARow) {
   }
 }
 
-// Texts and values fixed independently of this library: worked examples of the engine's
+// Texts and values fixed independently of this library: examples from the engine's
 // documentation and the published BLS12-381 constants.
 TEST(CatalogueTest, KnownAnswers) {
   const struct {

@@ -237,8 +237,12 @@ Bytes NearPoint(Rng& g, const Bytes& valid) {
       b.assign(valid.size(), 0);
       b[0] = 0xc0;
       return b;
-    case 4:
-      b.resize(valid.size() + (OneIn(g, 2) ? 1 : -1));
+    case 4:  // one byte longer or shorter
+      if (OneIn(g, 2) || b.empty()) {
+        b.push_back(0);
+      } else {
+        b.pop_back();
+      }
       return b;
     case 5:
       return Bytes(valid.size(), 0);
@@ -573,9 +577,13 @@ DiffCase RandomCases::Next() {
     for (std::size_t i = kKeys - 1; i > 0; --i)
       std::swap(voter_keys[i], voter_keys[Below(g, i + 1)]);
     voter_keys.resize(n);
-    std::vector<Bytes> nodes;
+    // Fixed-size node IDs: g++ 12 at -O3 sees unbounded memcmp and memset sizes in sorts of
+    // variable-length byte strings and refuses them as overflows.
+    std::vector<qor::ids::NodeID> nodes;
     while (nodes.size() < n) {
-      Bytes node = RandomNodeID(g);
+      const Bytes random = RandomNodeID(g);
+      qor::ids::NodeID node;
+      std::copy(random.begin(), random.end(), node.bytes.begin());
       if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
     }
     std::sort(nodes.begin(), nodes.end());
@@ -586,9 +594,7 @@ DiffCase RandomCases::Next() {
                          static_cast<std::uint32_t>(1 + Below(g, n)),
                          {}};
     for (std::size_t i = 0; i < n; ++i) {
-      std::array<std::uint8_t, 20> node{};
-      std::copy(nodes[i].begin(), nodes[i].end(), node.begin());
-      qc.Votes.push_back({{node}, true, k.sigs[pos][voter_keys[i]]});
+      qc.Votes.push_back({nodes[i], true, k.sigs[pos][voter_keys[i]]});
     }
     std::vector<Bytes> committee_pks;
     for (const std::size_t key : voter_keys) committee_pks.push_back(k.pks[key]);
@@ -641,7 +647,7 @@ DiffCase RandomCases::Next() {
     for (Bytes& sk : committee_sks) sk.resize(bls::SecretKeyLen);
     std::string node_list, pk_list, sk_list;
     for (std::size_t i = 0; i < n; ++i) {
-      node_list += Hex(nodes[i]);
+      node_list += Hex(nodes[i].bytes);
       pk_list += Hex(committee_pks[i]);
       sk_list += Hex(committee_sks[i]);
     }

@@ -144,20 +144,6 @@ chain::VotePosition RandomPosition(Rng& g) {
           RandomID(g)};
 }
 
-// The position keys of a case, as cases::Run reads them.
-void PutPosition(Row& row, const chain::VotePosition& p) {
-  row["chain_id"] = Hex(p.ChainID.bytes);
-  row["height"] = p.Height;
-  row["round"] = std::uint64_t{p.Round};
-  row["block_id"] = Hex(p.BlockID.bytes);
-  row["parent_id"] = Hex(p.ParentID.bytes);
-  row["canonical_id"] = Hex(p.CanonicalID.bytes);
-  row["parent_canonical_id"] = Hex(p.ParentCanonicalID.bytes);
-  row["execution_state_root"] = Hex(p.ExecutionStateRoot.bytes);
-  row["payload_root"] = Hex(p.PayloadRoot.bytes);
-  row["validator_set_root"] = Hex(p.ValidatorSetRoot.bytes);
-}
-
 Bytes RandomNodeID(Rng& g) {
   Bytes n = RandomBytes(g, 20);
   std::fill_n(n.begin(), std::min<std::uint64_t>(Below(g, 4) == 0 ? Below(g, 21) : 0, 20), 0);
@@ -426,7 +412,7 @@ DiffCase RandomCases::Next() {
                                        : static_cast<std::int64_t>(g() >> 11);
     in["n"] = OneIn(g, 4) ? -k : k;
   } else if (name == "vote_message") {
-    PutPosition(in, RandomPosition(g));
+    in.merge(cases::PositionInputs(RandomPosition(g)));
     in["accept"] = OneIn(g, 2);
   } else if (name == "node_id_string") {
     in["node_id"] = Hex(RandomNodeID(g));

@@ -184,10 +184,7 @@ void BM_ExtendedCorpus(benchmark::State& state) {
     benchmark::DoNotOptimize(pellar::EncodeRows(manifest));
   }
 }
-BENCHMARK(BM_ExtendedCorpus)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtendedCorpus)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The BLS work of a corpus run that no implementation can avoid, on bare blst: a key and public
 // key for each of the 100 distinct fixture voters and the 3 vote-signature keys, one hash for

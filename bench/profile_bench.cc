@@ -1,9 +1,8 @@
 #include <benchmark/benchmark.h>
 
-
-#include "qor/crypto/sp800185/sp800185.h"
 #include "qor/consensus/config/profiles.h"
 #include "qor/consensus/config/security_profile_internal.h"
+#include "qor/crypto/sp800185/sp800185.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // Base58: what decodes encodes back to the same text; any non-empty bytes survive a round trip.
+#include "qor/crypto/cb58/base58.h"
+
 #include <algorithm>
 
 #include "check.h"
-#include "qor/crypto/cb58/base58.h"
 
 using pellar::fuzz::Check;
 

@@ -1,10 +1,11 @@
 // BLS decoders: whatever decodes encodes back to the same bytes. The input is also cut into a
 // public key (48 bytes), a signature (96 bytes) and a message (the rest), and Verify runs on what
 // decodes; a signature that verifies must re-verify from its own encoding.
+#include "qor/crypto/bls/bls.h"
+
 #include <algorithm>
 
 #include "check.h"
-#include "qor/crypto/bls/bls.h"
 
 using pellar::fuzz::Check;
 namespace bls = qor::bls;

@@ -1,9 +1,10 @@
 // cb58: what decodes (checksum included) encodes back to the same text; any payload survives a
 // round trip.
+#include "qor/crypto/cb58/cb58.h"
+
 #include <algorithm>
 
 #include "check.h"
-#include "qor/crypto/cb58/cb58.h"
 
 using pellar::fuzz::Check;
 

@@ -1,7 +1,8 @@
 // The certificate decoder reads any bytes without fault, and whatever it decodes encodes back to
 // exactly the bytes it came from.
-#include "check.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
+
+#include "check.h"
 
 using pellar::fuzz::Check;
 

@@ -1,11 +1,12 @@
 // The command line: arguments are the input split at zero bytes. Any arguments give either
 // options or an exit with status 0 (the usage) or 2 (a message, then the usage).
+#include "pellar/cli.h"
+
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "check.h"
-#include "pellar/cli.h"
 
 using pellar::fuzz::Check;
 

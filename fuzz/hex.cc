@@ -1,11 +1,12 @@
 // Hex text: what decodes encodes back to the same text in lower case; any bytes survive a round
 // trip.
+#include "qor/hex/hex.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
 
 #include "check.h"
-#include "qor/hex/hex.h"
 
 using pellar::fuzz::Check;
 

@@ -1,11 +1,12 @@
 // The strict JSON reader: any input is a document or one refusal (a syntax error or a limit, with
 // its place); a document's values point at their own bytes; writing a document back and reading
 // it again gives the same document; tighter limits never change what they let through.
+#include "pellar/json_reader.h"
+
 #include <string>
 
 #include "check.h"
 #include "pellar/json.h"
-#include "pellar/json_reader.h"
 
 using pellar::Json;
 using pellar::fuzz::Check;
@@ -60,8 +61,9 @@ void CheckSpans(const Json& v, std::string_view input) {
   if (v.kind == Json::Kind::kString || v.kind == Json::Kind::kNumber) {
     Check(v.offset + v.size <= input.size(), "json: a value's bytes lie in the input");
     const std::string_view raw = input.substr(v.offset, v.size);
-    Check(v.kind == Json::Kind::kNumber ? raw == v.text
-                                        : raw.size() >= 2 && raw.front() == '"' && raw.back() == '"',
+    Check(v.kind == Json::Kind::kNumber
+              ? raw == v.text
+              : raw.size() >= 2 && raw.front() == '"' && raw.back() == '"',
           "json: a number's bytes are its text, a string's are quoted");
   }
   for (const Json& item : v.items) CheckSpans(item, input);
@@ -87,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "json: a refusal names its place");
     Check(!tight, "json: tighter limits let nothing more through");
     if (tight.error().Is(pellar::ErrInvalidJson)) {
-      Check(tight.error().Text() == doc.error().Text(), "json: a syntax error is the same at any limits");
+      Check(tight.error().Text() == doc.error().Text(),
+            "json: a syntax error is the same at any limits");
     }
     return 0;
   }

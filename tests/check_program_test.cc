@@ -342,8 +342,8 @@ TEST_F(CheckProgramTest, UnreadableDirectoryIsStatusTwo) {
   const Outcome r = Check({(dir_ / "absent").string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "pellar-check: read " + (dir_ / "absent").string() +
-                       ": no such file or directory\n");
+  EXPECT_EQ(r.err,
+            "pellar-check: read " + (dir_ / "absent").string() + ": no such file or directory\n");
 }
 
 // A report that cannot be written is a failure of its own (status 2 with the reason), never taken

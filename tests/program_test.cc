@@ -20,14 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "qor/consensus/engine/chain/cert_codec.h"
-#include "qor/consensus/engine/chain/key_table.h"
-#include "qor/crypto/hash/hash.h"
-#include "qor/hex/hex.h"
 #include "pellar/cert/corpora.h"
 #include "pellar/cert/fixtures.h"
 #include "pellar/corpora.h"
 #include "pellar/json_reader.h"
+#include "qor/consensus/engine/chain/cert_codec.h"
+#include "qor/consensus/engine/chain/key_table.h"
+#include "qor/crypto/hash/hash.h"
+#include "qor/hex/hex.h"
 #include "testing/files.h"
 #include "testing/process.h"
 
@@ -402,10 +402,10 @@ TEST_F(ProgramTest, FullFileSystemKeepsTheOldFile) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     const std::string options = "size=" + std::to_string(size * page);
-    const char* step = unshare(CLONE_NEWNS) != 0                                       ? "unshare"
+    const char* step = unshare(CLONE_NEWNS) != 0                                         ? "unshare"
                        : mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ? "private"
                        : mount("tmpfs", d.c_str(), "tmpfs", 0, options.c_str()) != 0     ? "mount"
-                                                                                        : nullptr;
+                                                                                         : nullptr;
     if (step != nullptr) {
       std::ofstream(skip) << step << ": " << std::strerror(errno);
       _exit(0);

@@ -138,8 +138,8 @@ std::variant<CheckOptions, Exit> parseCheckCommandLine(std::string_view program,
   if (auto* exit = std::get_if<Exit>(&parsed)) return std::move(*exit);
   ParsedFlags& flags = std::get<ParsedFlags>(parsed);
   if (flags.operands.size() != 1) {
-    const std::string line = "expected one directory, got " +
-                             std::to_string(flags.operands.size()) + " arguments";
+    const std::string line =
+        "expected one directory, got " + std::to_string(flags.operands.size()) + " arguments";
     return Exit{line + "\n" + usage(program, kSynopsis, kFlags), 2};
   }
   auto suite = parseSuite(program, kSynopsis, kFlags, flags.values[1]);
@@ -152,7 +152,8 @@ std::optional<std::chrono::nanoseconds> parseDuration(std::string_view text) {
   if (text == "0") return std::chrono::nanoseconds(0);
   if (text.empty()) return std::nullopt;
   static constexpr std::pair<std::string_view, double> kUnits[] = {
-      {"ns", 1}, {"us", 1e3}, {"\u00b5s", 1e3}, {"ms", 1e6}, {"s", 1e9}, {"m", 60e9}, {"h", 3600e9}};
+      {"ns", 1},  {"us", 1e3}, {"\u00b5s", 1e3}, {"ms", 1e6},
+      {"s", 1e9}, {"m", 60e9}, {"h", 3600e9}};
   double total = 0;
   while (!text.empty()) {
     std::size_t n = 0;
@@ -181,13 +182,15 @@ std::optional<std::chrono::nanoseconds> parseDuration(std::string_view text) {
 std::variant<DiffOptions, Exit> parseDiffCommandLine(std::string_view program,
                                                      std::span<const std::string_view> args) {
   static constexpr std::array<Flag, 9> kFlags{{
-      {"wrapper", false, "the wrapper program and its arguments, split into words as a shell would", ""},
+      {"wrapper", false, "the wrapper program and its arguments, split into words as a shell would",
+       ""},
       {"seed", false, "seed of the random cases", "1"},
       {"n", false, "cases to send, the catalogue's first (default 5000 without -time)", ""},
       {"time", false, "send cases for this long, the catalogue's first (such as 30s or 2m)", ""},
       {"ops", false, "only these operations, comma-separated", ""},
       {"timeout", false, "longest wait for one reply", "10s"},
-      {"errors", false, "compare refusals by exact text or by sentinel only: text or sentinel", "text"},
+      {"errors", false, "compare refusals by exact text or by sentinel only: text or sentinel",
+       "text"},
       {"json", false, "also write the disagreements to this JSON file", ""},
       {"replay", false, "send the cases saved in this -json file instead", ""},
   }};

@@ -30,7 +30,7 @@ struct Exit {
 
 struct Flag {
   std::string_view name;
-  bool boolean;            // a boolean flag, else a text flag
+  bool boolean;  // a boolean flag, else a text flag
   std::string_view help;
   std::string_view fallback;  // a text flag's default, shown in the usage when not empty
 };

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "qor/crypto/hash/hash.h"
-#include "qor/hex/hex.h"
 #include "pellar/cases/catalogue.h"
 #include "pellar/cert/corpora.h"
 #include "pellar/stake_corpora.h"
 #include "pellar/vote_messages.h"
 #include "pellar/vote_signatures.h"
+#include "qor/crypto/hash/hash.h"
+#include "qor/hex/hex.h"
 
 namespace pellar {
 

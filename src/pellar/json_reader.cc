@@ -30,14 +30,13 @@ class Reader {
  private:
   JsonPlace Here() const { return {line_, pos_ - line_start_ + 1}; }
 
-  std::unexpected<Error> Fail(const std::string& reason, const qor::errors::Sentinel& kind =
-                                                              ErrInvalidJson) {
+  std::unexpected<Error> Fail(const std::string& reason,
+                              const qor::errors::Sentinel& kind = ErrInvalidJson) {
     const JsonPlace at = Here();
     error_ = Errorf("%w: line %d, column %d: %s", kind, at.line, at.column, reason);
     return std::unexpected(*error_);
   }
-  bool Failed(const std::string& reason,
-              const qor::errors::Sentinel& kind = ErrInvalidJson) {
+  bool Failed(const std::string& reason, const qor::errors::Sentinel& kind = ErrInvalidJson) {
     (void)Fail(reason, kind);
     return false;
   }
@@ -261,7 +260,8 @@ class Reader {
     const auto unit = Hex4();
     if (!unit) return Failed("expected four hex digits after \\u");
     std::uint32_t cp = *unit;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return Failed("a low surrogate \\u escape without a high one");
+    if (cp >= 0xDC00 && cp <= 0xDFFF)
+      return Failed("a low surrogate \\u escape without a high one");
     if (cp >= 0xD800 && cp <= 0xDBFF) {
       if (in_.substr(pos_, 2) != "\\u") return Failed("a high surrogate \\u escape alone");
       pos_ += 2;

@@ -32,7 +32,7 @@ struct Json {
   struct Member;
 
   Kind kind = Kind::kNull;
-  JsonPlace at;                     // where the value begins
+  JsonPlace at;                      // where the value begins
   std::size_t offset = 0, size = 0;  // the value's bytes in the input, for strings and numbers
   std::string text;                  // a string's decoded value; a number or literal as written
   std::vector<Json> items;           // an array's values
@@ -44,13 +44,13 @@ struct Json {
 
 struct Json::Member {
   std::string key;
-  JsonPlace at;                     // where the key begins
+  JsonPlace at;                      // where the key begins
   std::size_t offset = 0, size = 0;  // the key's bytes in the input, quotes included
   Json value;
 };
 
 struct JsonLimits {
-  std::size_t max_depth = 64;       // arrays and objects nested inside one another
+  std::size_t max_depth = 64;        // arrays and objects nested inside one another
   std::size_t max_values = 1 << 17;  // values of every kind, members' values included
 };
 

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "qor/consensus/config/profiles.h"
-#include "qor/errors/fatal.h"
 #include "pellar/cert/fixtures.h"
 #include "pellar/cli.h"
 #include "pellar/corpora.h"
 #include "pellar/write.h"
+#include "qor/consensus/config/profiles.h"
+#include "qor/errors/fatal.h"
 
 int main(int argc, char** argv) {
   pellar::prepareProcess();

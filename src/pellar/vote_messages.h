@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "pellar/json.h"
 #include "qor/common/bytes.h"
 #include "qor/consensus/engine/chain/cert.h"
-#include "pellar/json.h"
 
 namespace pellar {
 

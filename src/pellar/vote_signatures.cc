@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "pellar/vote_messages.h"
 #include "qor/common/bytes.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/crypto/bls/bls.h"
 #include "qor/errors/fatal.h"
 #include "qor/hex/hex.h"
-#include "pellar/vote_messages.h"
 
 namespace pellar {
 

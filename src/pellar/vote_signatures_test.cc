@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "pellar/vote_messages.h"
 #include "qor/crypto/bls/bls.h"
 #include "qor/hex/hex.h"
-#include "pellar/vote_messages.h"
 #include "testing/rows.h"
 #include "testing/strings.h"
 

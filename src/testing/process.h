@@ -21,7 +21,7 @@ struct Command {
   std::string program;  // a path, or a name looked up in PATH
   std::string argv0;    // empty: `program`
   std::vector<std::string> args;
-  std::filesystem::path cwd;         // empty: the caller's
+  std::filesystem::path cwd;          // empty: the caller's
   std::function<void()> before_exec;  // runs in the child just before the program starts
 };
 
@@ -49,7 +49,8 @@ inline Outcome RunProgram(const Command& c, const std::filesystem::path& scratch
     close(o);
     close(e);
     if (c.before_exec) c.before_exec();
-    std::vector<char*> argv{const_cast<char*>(c.argv0.empty() ? c.program.c_str() : c.argv0.c_str())};
+    std::vector<char*> argv{
+        const_cast<char*>(c.argv0.empty() ? c.program.c_str() : c.argv0.c_str())};
     for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execvp(c.program.c_str(), argv.data());

@@ -8,6 +8,9 @@
 #include <tuple>
 #include <utility>
 
+#include "pellar/cases/ops.h"
+#include "pellar/cert/corpora.h"
+#include "pellar/cert/fixtures.h"
 #include "qor/consensus/config/profiles.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/crypto/bls/bls.h"
@@ -15,9 +18,6 @@
 #include "qor/errors/fatal.h"
 #include "qor/hex/hex.h"
 #include "qor/ids/id.h"
-#include "pellar/cases/ops.h"
-#include "pellar/cert/corpora.h"
-#include "pellar/cert/fixtures.h"
 
 namespace pellar::cases {
 
@@ -447,9 +447,7 @@ std::vector<Case> BatchCases() {
   struct Entry {
     std::string pk, sig;
   };
-  const auto valid = [&](std::int64_t i) {
-    return Entry{FixturePk(i), FixtureSig(i, msg)};
-  };
+  const auto valid = [&](std::int64_t i) { return Entry{FixturePk(i), FixtureSig(i, msg)}; };
   std::vector<Case> cases;
   const auto add = [&](std::string name, const std::vector<Entry>& entries, const std::string& m) {
     std::string pks, sigs;
@@ -468,8 +466,8 @@ std::vector<Case> BatchCases() {
   add("empty", {}, msg);
   add("one_valid", {four[0]}, msg);
   add("all_valid", four, msg);
-  add("all_valid_empty_message",
-      {{four[0].pk, FixtureSig(0, "")}, {four[1].pk, FixtureSig(1, "")}}, "");
+  add("all_valid_empty_message", {{four[0].pk, FixtureSig(0, "")}, {four[1].pk, FixtureSig(1, "")}},
+      "");
   add("invalid_first", {wrong, four[1], four[2], four[3]}, msg);
   add("invalid_middle", {four[0], four[1], {four[2].pk, four[1].sig}, four[3]}, msg);
   add("invalid_last", {four[0], four[1], four[2], {four[3].pk, wrong.sig}}, msg);

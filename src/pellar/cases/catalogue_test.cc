@@ -8,10 +8,10 @@
 #include <string>
 #include <variant>
 
-#include "qor/hex/hex.h"
 #include "pellar/cases/ops.h"
 #include "pellar/cert/fixtures.h"
 #include "pellar/json_reader.h"
+#include "qor/hex/hex.h"
 #include "testing/bytes.h"
 #include "testing/files.h"
 
@@ -76,9 +76,15 @@ TEST(CatalogueTest, EveryCaseIsWellFormedAndNamedOnce) {
 TEST(CatalogueTest, EverySentinelIsReachedByARow) {
   // The Base58 decoder's sentinels reach rows only beneath ErrBase58Decoding, which names them.
   const std::set<std::string_view> unreachable = {
-      "ErrQCNil",           "ErrQCVerifierNil",      "ErrProfileNil",
-      "ErrBridgeProfileNil", "ErrQCTooLarge",        "errEncodingOverFlow",
-      "ErrBase58ZeroLength", "ErrBase58HighBit",     "ErrBase58InvalidDigit",
+      "ErrQCNil",
+      "ErrQCVerifierNil",
+      "ErrProfileNil",
+      "ErrBridgeProfileNil",
+      "ErrQCTooLarge",
+      "errEncodingOverFlow",
+      "ErrBase58ZeroLength",
+      "ErrBase58HighBit",
+      "ErrBase58InvalidDigit",
       "ErrBase58Overflow",
   };
   std::set<std::string> reached;
@@ -114,10 +120,12 @@ TEST(CatalogueTest, KnownAnswers) {
       {"node_id_unmarshal_json/unquoted", "sentinel", "errMissingQuotes"},
       // The G1 generator, and its negation (secret key r - 1) differing only in the sign flag.
       {"public_key/one", "pk",
-       "97f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af00adb22"
+       "97f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af00adb2"
+       "2"
        "c6bb"},
       {"public_key/r_minus_one", "pk",
-       "b7f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af00adb22"
+       "b7f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af00adb2"
+       "2"
        "c6bb"},
       {"secret_key_from_seed/31_bytes", "error", "seed must be at least 32 bytes"},
       {"secret_key_from_bytes/r", "sentinel", "ErrFailedSecretKeyDeserialize"},
@@ -137,7 +145,8 @@ TEST(CatalogueTest, KnownAnswers) {
        "ChainSecurityProfile: field has invalid value: ProofPolicyID=proof-policy(0x12) is not "
        "post-quantum"},
       {"profile_validate/backend_dev_only", "error",
-       "ChainSecurityProfile: field has invalid value: AllowedProofBackends contains non-production "
+       "ChainSecurityProfile: field has invalid value: AllowedProofBackends contains "
+       "non-production "
        "risc0-raw-stark-dev"},
       {"bridge_profile_validate/labelled_pq_with_bls_aggregate", "sentinel",
        "ErrBridgeProfileClassicalUnderStrict"},
@@ -178,7 +187,10 @@ TEST(CatalogueTest, VoteMessagesFollowTheLayout) {
       return out;
     };
     const std::string zero = Repeat("00", 32);
-    std::string want = "514f522f636861696e2f766f74652f763200" "0003" "01";
+    std::string want =
+        "514f522f636861696e2f766f74652f763200"
+        "0003"
+        "01";
     want += id("chain_id");
     want += be(std::get<std::uint64_t>(row.at("height")), 8);
     want += be(std::get<std::uint64_t>(row.at("round")), 4);
@@ -215,8 +227,9 @@ TEST(CatalogueTest, DecodedCertificatesEncodeBack) {
     const Row back = *cases::Run("unmarshal_binary", {{"wire", Text(row, "wire")}});
     for (const auto& [key, value] : back) EXPECT_EQ(row.at(key), value) << name << " " << key;
   }
-  EXPECT_EQ(Text(At("unmarshal_binary/refuse_header_ends_at_44"), "error"),
-            "chain: quorum cert encoding shorter than its 280-byte header: input ends at offset 44");
+  EXPECT_EQ(
+      Text(At("unmarshal_binary/refuse_header_ends_at_44"), "error"),
+      "chain: quorum cert encoding shorter than its 280-byte header: input ends at offset 44");
   EXPECT_EQ(Text(At("unmarshal_binary/refuse_accept_byte_2"), "error"),
             "chain: quorum cert vote accept byte is neither 0 nor 1: vote 0 at offset 300: 0x02");
 }
@@ -231,8 +244,8 @@ TEST(CatalogueTest, BatchesAgreeWithEntriesCheckedAlone) {
     std::size_t first = n;
     for (std::size_t i = 0; i < n && first == n; ++i) {
       const Row alone = *cases::Run("verify", {{"pk", pks.substr(96 * i, 96)},
-                                              {"sig", sigs.substr(192 * i, 192)},
-                                              {"message", Text(row, "message")}});
+                                               {"sig", sigs.substr(192 * i, 192)},
+                                               {"message", Text(row, "message")}});
       if (!std::get<bool>(alone.at("valid"))) first = i;
     }
     EXPECT_EQ(row.at("first_invalid"), Value(std::uint64_t{first})) << name;

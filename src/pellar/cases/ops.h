@@ -32,11 +32,11 @@
 #include <span>
 #include <string_view>
 
+#include "pellar/json.h"
 #include "qor/consensus/config/bridge_profile.h"
 #include "qor/consensus/config/security_profile.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/errors/error.h"
-#include "pellar/json.h"
 
 namespace pellar::cases {
 

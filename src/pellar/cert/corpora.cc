@@ -3,9 +3,9 @@
 #include <functional>
 #include <utility>
 
+#include "pellar/cert/fixtures.h"
 #include "qor/errors/fatal.h"
 #include "qor/hex/hex.h"
-#include "pellar/cert/fixtures.h"
 
 namespace pellar {
 

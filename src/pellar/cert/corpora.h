@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "pellar/json.h"
 #include "qor/common/bytes.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/errors/error.h"
-#include "pellar/json.h"
 
 namespace pellar {
 

@@ -4,9 +4,9 @@
 
 #include <bit>
 
+#include "pellar/cert/fixtures.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/hex/hex.h"
-#include "pellar/cert/fixtures.h"
 #include "testing/rows.h"
 
 namespace pellar {

@@ -64,9 +64,9 @@ const qor::Bytes& FixtureCache::signature(std::int64_t i, const qor::Bytes& msg)
   std::pair<std::int64_t, std::string> k{i, std::string(msg.begin(), msg.end())};
   auto it = signatures_.find(k);
   if (it == signatures_.end()) {
-    it = signatures_
-             .emplace(std::move(k), bls::SignatureToBytes(bls::SignHashed(key(i), hash(msg))))
-             .first;
+    it =
+        signatures_.emplace(std::move(k), bls::SignatureToBytes(bls::SignHashed(key(i), hash(msg))))
+            .first;
   }
   return it->second;
 }

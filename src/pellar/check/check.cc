@@ -10,13 +10,13 @@
 #include <map>
 #include <set>
 
-#include "qor/hex/hex.h"
-#include "qor/text/quote.h"
 #include "pellar/cases/ops.h"
 #include "pellar/check/layout.h"
 #include "pellar/corpora.h"
 #include "pellar/json_reader.h"
 #include "pellar/write.h"
+#include "qor/hex/hex.h"
+#include "qor/text/quote.h"
 
 namespace pellar::check {
 
@@ -360,11 +360,11 @@ class FileCheck {
     for (std::size_t j = 0; j < got.size(); ++j) {
       if (used[j]) continue;
       const Json& name = got[j]["name"];
-      Finding& f = Add("unexpected_row", "row " + std::to_string(j) +
-                                             (name.kind == Json::Kind::kString
-                                                  ? " " + Shown(name.text, 60)
-                                                  : std::string()) +
-                                             ": unexpected row");
+      Finding& f =
+          Add("unexpected_row",
+              "row " + std::to_string(j) +
+                  (name.kind == Json::Kind::kString ? " " + Shown(name.text, 60) : std::string()) +
+                  ": unexpected row");
       f.row = j;
       if (name.kind == Json::Kind::kString) f.name = name.text;
     }
@@ -417,7 +417,8 @@ class FileCheck {
       AddRow("value", i, name, key + ": got " + Describe(got) + ", want " + wanted).key = key;
     };
     if (const auto* b = std::get_if<bool>(&want)) {
-      if (got.kind != Json::Kind::kBool || (got.text == "true") != *b) differ(*b ? "true" : "false");
+      if (got.kind != Json::Kind::kBool || (got.text == "true") != *b)
+        differ(*b ? "true" : "false");
       return;
     }
     if (!std::holds_alternative<std::string>(want)) {
@@ -463,8 +464,9 @@ class FileCheck {
     if (d == common) {
       std::string text = key + ": " + lengths + "; the first " + std::to_string(common) + " agree";
       const auto field = FieldAt(layout, want, common);
-      if (field) text += "; " + key + " byte " + std::to_string(common) + " is in " + field->name +
-                         " (" + Span(*field) + ")";
+      if (field)
+        text += "; " + key + " byte " + std::to_string(common) + " is in " + field->name + " (" +
+                Span(*field) + ")";
       Finding& f = add(std::move(text));
       f.byte = common;
       if (field) f.field = field->name;

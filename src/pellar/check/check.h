@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "qor/errors/error.h"
 #include "pellar/corpora.h"
 #include "pellar/json.h"
+#include "qor/errors/error.h"
 
 namespace pellar::check {
 
@@ -51,7 +51,7 @@ std::vector<Finding> CompareFile(std::string_view file, const std::vector<Row>& 
 // unexpected, by name. An error (status 2) only when `dir` or a candidate file cannot be read;
 // everything about the candidate's content is a finding.
 [[nodiscard]] qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir,
-                                                                      Suite suite = Suite::kCore);
+                                                                       Suite suite = Suite::kCore);
 
 // "FILE: TEXT".
 std::string Line(const Finding& finding);

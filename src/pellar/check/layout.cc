@@ -51,7 +51,8 @@ template <std::size_t N>
 std::optional<Field> InTable(const std::array<Slot, N>& table, std::size_t offset) {
   std::size_t first = 0;
   for (const Slot& slot : table) {
-    if (offset < first + slot.size) return Field{std::string(slot.name), first, first + slot.size - 1};
+    if (offset < first + slot.size)
+      return Field{std::string(slot.name), first, first + slot.size - 1};
     first += slot.size;
   }
   return std::nullopt;

@@ -24,8 +24,8 @@ enum class Layout {
 Layout LayoutOf(std::string_view key);
 
 struct Field {
-  std::string name;          // "Round", "vote 0 signature length", "node 2"
-  std::size_t first, last;   // its bytes, inclusive
+  std::string name;         // "Round", "vote 0 signature length", "node 2"
+  std::size_t first, last;  // its bytes, inclusive
 };
 
 // The field of `layout` that holds byte `offset` of `bytes`. Vote records are found by walking

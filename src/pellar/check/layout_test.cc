@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qor/consensus/engine/chain/cert_codec.h"
 #include "pellar/cert/fixtures.h"
+#include "qor/consensus/engine/chain/cert_codec.h"
 
 namespace pellar::check {
 namespace {

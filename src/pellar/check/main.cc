@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "qor/errors/fatal.h"
 #include "pellar/cert/fixtures.h"
 #include "pellar/check/check.h"
 #include "pellar/cli.h"
 #include "pellar/write.h"
+#include "qor/errors/fatal.h"
 
 int main(int argc, char** argv) {
   pellar::prepareProcess();

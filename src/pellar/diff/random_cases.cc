@@ -336,8 +336,8 @@ Row MutateOnce(Rng& g, const cases::Operation& op, Row row) {
       for (const cases::Key& other : op.inputs) {
         const auto it = row.find(std::string(other.name));
         const auto* t = it == row.end() ? nullptr : std::get_if<std::string>(&it->second);
-        paired = paired || (other.kind == Kind::kHexList && other.name != key.name && t != nullptr &&
-                            t->size() / (other.bytes * 2) == items);
+        paired = paired || (other.kind == Kind::kHexList && other.name != key.name &&
+                            t != nullptr && t->size() / (other.bytes * 2) == items);
       }
       switch (paired ? 3 * Below(g, 2) : Below(g, 4)) {
         case 0:

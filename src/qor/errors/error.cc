@@ -1,8 +1,8 @@
 #include "qor/errors/error.h"
 
-#include "qor/text/quote.h"
-
 #include <charconv>
+
+#include "qor/text/quote.h"
 
 namespace qor::errors {
 

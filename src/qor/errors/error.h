@@ -119,9 +119,9 @@ QOR_EXPORT Error ErrorfArgs(std::string_view format, const Arg* args, std::size_
 // A new error whose text is `format` filled with `args`; it wraps every %w argument. A sentinel
 // argument must outlive the error, so a temporary one does not compile.
 template <class... A>
-  requires((std::is_lvalue_reference_v<A> || !std::same_as<std::remove_cvref_t<A>, Sentinel>) &&
-           ...)
-Error Errorf(std::string_view format, A&&... args) {
+requires((std::is_lvalue_reference_v<A> ||
+          !std::same_as<std::remove_cvref_t<A>, Sentinel>)&&...) Error
+    Errorf(std::string_view format, A&&... args) {
   const Arg list[] = {Arg(args)..., Arg("")};  // the trailing entry keeps the array non-empty
   return ErrorfArgs(format, list, sizeof...(A));
 }

@@ -15,7 +15,9 @@ constexpr Sentinel kErrSameText{"a: first"};
 // An error holds its sentinel by address: a temporary sentinel, as a bare error or as an argument
 // of %w, would leave it dangling, and does not compile.
 template <class S>
-concept ErrorfTakes = requires(S&& s) { Errorf("%w", std::forward<S>(s)); };
+concept ErrorfTakes = requires(S&& s) {
+  Errorf("%w", std::forward<S>(s));
+};
 static_assert(std::is_convertible_v<const Sentinel&, Error>);
 static_assert(!std::is_constructible_v<Error, Sentinel>);
 static_assert(!std::is_convertible_v<Sentinel, Error>);

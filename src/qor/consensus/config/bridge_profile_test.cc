@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "qor/consensus/config/profiles.h"
 #include "qor/consensus/config/bridge_profile_internal.h"
+#include "qor/consensus/config/profiles.h"
 
 namespace qor::config {
 namespace {

@@ -1,10 +1,9 @@
-#include "qor/consensus/config/profile_hash_internal.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "qor/consensus/config/profile_hash_internal.h"
 #include "qor/hex/hex.h"
 
 namespace qor::config {

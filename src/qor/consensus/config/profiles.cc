@@ -1,4 +1,5 @@
 #include "qor/consensus/config/profiles.h"
+
 #include "qor/consensus/config/profiles_internal.h"
 
 namespace qor::config {

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "qor/hex/hex.h"
 #include "qor/consensus/config/bridge_profile_internal.h"
 #include "qor/consensus/config/profiles_internal.h"
+#include "qor/hex/hex.h"
 
 namespace qor::config {
 namespace {

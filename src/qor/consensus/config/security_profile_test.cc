@@ -9,9 +9,9 @@
 
 #include "qor/consensus/config/profile_hash_internal.h"
 #include "qor/consensus/config/profiles.h"
+#include "qor/consensus/config/security_profile_internal.h"
 #include "qor/crypto/sp800185/sp800185.h"
 #include "qor/hex/hex.h"
-#include "qor/consensus/config/security_profile_internal.h"
 #include "testing/bytes.h"
 
 namespace qor::config {

@@ -164,8 +164,8 @@ struct KeyedSignature {
 // batch where they stand, before any pairing. Should the random source fail, every entry is
 // checked alone, giving the same answer. The scalars leave no trace: the result depends only on
 // the entries. Runs on the calling thread.
-[[nodiscard]] QOR_EXPORT std::size_t FirstInvalidSignature(
-    std::span<const KeyedSignature> batch, const MessageHash& hash);
+[[nodiscard]] QOR_EXPORT std::size_t FirstInvalidSignature(std::span<const KeyedSignature> batch,
+                                                           const MessageHash& hash);
 
 // A public key and the encoding of a signature that must verify under it.
 struct KeyedSignatureBytes {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "pellar/json_reader.h"
 #include "qor/crypto/bls/bls.h"
 #include "qor/hex/hex.h"
-#include "pellar/json_reader.h"
 #include "testing/files.h"
 
 namespace qor::bls {

@@ -1,10 +1,10 @@
 #include "qor/crypto/cb58/base58.h"
 
-#include "qor/text/quote.h"
-
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "qor/text/quote.h"
 
 namespace qor::cb58 {
 

@@ -68,8 +68,8 @@ TEST(Base58Test, DecoderRefusals) {
        "0",
        ErrBase58HighBit, "High-bit set on invalid digit"},
   };
-  const errors::Sentinel* all[] = {&ErrBase58ZeroLength, &ErrBase58HighBit,
-                                   &ErrBase58InvalidDigit, &ErrBase58Overflow};
+  const errors::Sentinel* all[] = {&ErrBase58ZeroLength, &ErrBase58HighBit, &ErrBase58InvalidDigit,
+                                   &ErrBase58Overflow};
   for (const Case& c : cases) {
     const auto got = Base58Decode(c.text);
     ASSERT_FALSE(got.has_value()) << c.text;

@@ -88,8 +88,7 @@ class QOR_EXPORT VoteVerifier {
   // not read. By default VerifyVote is asked vote by vote, in order, up to the first refusal; an
   // override gives the same answers.
   [[nodiscard]] virtual std::size_t FirstInvalidVote(std::span<const SignedVote> votes,
-                                                     ByteView msg,
-                                                     std::uint64_t epochHeight) const;
+                                                     ByteView msg, std::uint64_t epochHeight) const;
 };
 
 QOR_EXPORT extern const errors::Sentinel ErrQCNil;

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "qor/hex/hex.h"
 #include "qor/consensus/engine/chain/cert_codec_internal.h"
+#include "qor/hex/hex.h"
 #include "testing/bytes.h"
 #include "testing/ids.h"
 
@@ -202,7 +202,9 @@ TEST(UnmarshalBinaryTest, DecodesWhatMarshalBinaryWrites) {
 TEST(UnmarshalBinaryTest, RefusesMalformedInputNamingTheOffset) {
   const Bytes wire = TwoVoteWire();
   ASSERT_EQ(wire.size(), 426u);
-  const auto first = [&](std::size_t n) { return Bytes(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(n)); };
+  const auto first = [&](std::size_t n) {
+    return Bytes(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(n));
+  };
   const auto with = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
     Bytes w = wire;
     std::copy(bytes.begin(), bytes.end(), w.begin() + static_cast<std::ptrdiff_t>(at));

@@ -10,10 +10,15 @@
 
 #include "qor/crypto/bls/bls.h"
 #include "qor/crypto/bls/bls_internal.h"
+#include "qor/crypto/bls/workers.h"
 
 namespace qor::bls {
 
 std::jthread startThread(std::function<void()> work) { return std::jthread(std::move(work)); }
+
+Workers::Workers(unsigned threads) : threads_(std::max(threads, 1u)) {}
+
+Workers::~Workers() = default;
 
 namespace {
 

@@ -63,4 +63,34 @@ std::size_t KeyTable::FirstInvalidVote(std::span<const SignedVote> votes, ByteVi
   return bls::FirstInvalidSignature(batch, msg, maxThreads_);
 }
 
+bool KeyTableOnWorkers::VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
+                                   std::uint64_t epochHeight) const {
+  return table_.VerifyVote(voter, msg, sig, epochHeight);
+}
+
+std::size_t KeyTableOnWorkers::FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
+                                                std::uint64_t /*epochHeight*/) const {
+  std::vector<bls::KeyedSignatureBytes> batch;
+  batch.reserve(votes.size());
+  for (const SignedVote& vote : votes) {
+    const auto it = table_.keys_.find(vote.NodeID);
+    if (it == table_.keys_.end()) break;
+    batch.push_back({it->second, vote.Signature});
+  }
+  return bls::FirstInvalidSignature(batch, msg, workers_ ? workers_->Threads() : 1);
+}
+
+std::vector<errors::Status> VerifyManyForPolicy(std::span<const QuorumCert* const> certs,
+                                                const KeyTable& table, std::uint64_t epochHeight,
+                                                std::uint32_t requiredThreshold,
+                                                Finality acceptedTier, bls::Workers* workers) {
+  const KeyTableOnWorkers verifier(table, workers);
+  std::vector<errors::Status> out;
+  out.reserve(certs.size());
+  for (const QuorumCert* qc : certs) {
+    out.push_back(VerifyForPolicy(qc, &verifier, epochHeight, requiredThreshold, acceptedTier));
+  }
+  return out;
+}
+
 }  // namespace qor::chain

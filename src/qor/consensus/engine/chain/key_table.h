@@ -22,6 +22,7 @@
 #include "qor/common/export.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/crypto/bls/bls.h"
+#include "qor/crypto/bls/workers.h"
 #include "qor/errors/error.h"
 #include "qor/ids/id.h"
 
@@ -61,11 +62,36 @@ class QOR_EXPORT KeyTable final : public VoteVerifier {
                                              std::uint64_t epochHeight) const override;
 
  private:
+  friend class KeyTableOnWorkers;
   KeyTable(std::map<ids::NodeID, bls::PublicKey> keys, unsigned maxThreads)
       : keys_(std::move(keys)), maxThreads_(maxThreads) {}
 
   std::map<ids::NodeID, bls::PublicKey> keys_;
   unsigned maxThreads_;
 };
+
+// A key table whose batch checks run on the caller's workers (null: on the calling thread
+// alone), with the table's answers. It refers to both, which must outlive it.
+class QOR_EXPORT KeyTableOnWorkers final : public VoteVerifier {
+ public:
+  KeyTableOnWorkers(const KeyTable& table, bls::Workers* workers)
+      : table_(table), workers_(workers) {}
+
+  [[nodiscard]] bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
+                                std::uint64_t epochHeight) const override;
+  [[nodiscard]] std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
+                                             std::uint64_t epochHeight) const override;
+
+ private:
+  const KeyTable& table_;
+  bls::Workers* workers_;
+};
+
+// For each certificate of `certs`, in order, what VerifyForPolicy(certs[i], &table, epochHeight,
+// requiredThreshold, acceptedTier) answers for it alone: the same verdict and text. The work is
+// shared out over the threads of `workers` (null: the calling thread alone).
+[[nodiscard]] QOR_EXPORT std::vector<errors::Status> VerifyManyForPolicy(
+    std::span<const QuorumCert* const> certs, const KeyTable& table, std::uint64_t epochHeight,
+    std::uint32_t requiredThreshold, Finality acceptedTier, bls::Workers* workers);
 
 }  // namespace qor::chain

@@ -34,15 +34,11 @@ namespace {
 constexpr std::size_t kScalarBits = 64;
 constexpr std::size_t kScalarBytes = kScalarBits / 8;
 
-// The cost of each piece of work, in units of one signature's decoding (decompression and
-// subgroup check, about 100 us): the work of a phase decides how many threads it takes.
-constexpr std::size_t kHashCost = 2;     // a message hashed to G2
-constexpr std::size_t kMillerCost = 3;   // a Miller loop
-constexpr std::size_t kSumsPerUnit = 4;  // entries whose part of both sums costs a unit
-
-// A second thread is worth waking from this much work on: below it, the wake-up and the sums
-// over halves cost more than the thread saves.
-constexpr std::size_t kMinUnitsPerThread = 2;
+// A check takes a thread for every this many signatures, up to the workers' threads. Waking a
+// parked worker costs about 100 us of CPU at real-time priority on the development machine: with
+// two threads BM_VerifyOnContext took 1.14 times the CPU of one thread at 4 signatures (and not
+// much less time), 1.08 times at 8 for two thirds of the time, 1.01 times at 16.
+constexpr std::size_t kEntriesPerThread = 4;
 
 // One equation covers whole batches up to this many signatures (one batch may be larger), which
 // bounds the memory of a call at about 300 bytes a signature of this many.
@@ -77,6 +73,84 @@ bool randomScalars(RandomSource random, std::vector<byte>& out, std::size_t n) {
   return true;
 }
 
+// Pippenger's method with w-bit windows takes 64 / w + 1 of them for a 64-bit scalar, the top one
+// at bit 64 - 64 % w (Booth's digits carry into it).
+std::size_t windowsOf(std::size_t window) { return kScalarBits / window + 1; }
+
+// The Pippenger window for n points and 64-bit scalars, its windows shared out between `parts`
+// threads: the fewest additions on the busiest thread, counting for each of its windows n
+// additions into buckets and about 1.25 * 2^w to add the buckets up. (blst's own choice is made
+// for 255-bit scalars, and costs 10 to 20% more from 16 to 256 points.)
+std::size_t windowFor(std::size_t n, std::size_t parts) {
+  std::size_t best = 1, bestCost = SIZE_MAX;
+  for (std::size_t w = 1; w <= 12; ++w) {
+    const std::size_t busiest = (windowsOf(w) + parts - 1) / parts;
+    const std::size_t cost = busiest * (4 * n + 5 * (std::size_t{1} << w));
+    if (cost < bestCost) best = w, bestCost = cost;
+  }
+  return best;
+}
+
+// The two groups' operations for a multi-scalar multiplication.
+struct G1 {
+  using Point = blst_p1;
+  using Affine = blst_p1_affine;
+  static constexpr auto mult = blst_p1_mult;
+  static constexpr auto fromAffine = blst_p1_from_affine;
+  static constexpr auto tile = blst_p1s_tile_pippenger;
+  static constexpr auto add = blst_p1_add_or_double;
+  static constexpr auto twice = blst_p1_double;
+  static constexpr auto bucketBytes = blst_p1s_mult_pippenger_scratch_sizeof;
+};
+struct G2 {
+  using Point = blst_p2;
+  using Affine = blst_p2_affine;
+  static constexpr auto mult = blst_p2_mult;
+  static constexpr auto fromAffine = blst_p2_from_affine;
+  static constexpr auto tile = blst_p2s_tile_pippenger;
+  static constexpr auto add = blst_p2_add_or_double;
+  static constexpr auto twice = blst_p2_double;
+  static constexpr auto bucketBytes = blst_p2s_mult_pippenger_scratch_sizeof;
+};
+
+// Part `part` of `parts` of sum scalars[i]*points[i] by Pippenger's method: the windows are
+// shared out, from the top, and each part is scaled so that the parts add up to the sum. Every
+// part goes over all the points, so that no thread adds its buckets up for more windows than one
+// thread alone would. Buckets live in `scratch`, all zero between calls (each window leaves its
+// buckets zero).
+template <class G>
+typename G::Point partOf(std::span<const typename G::Affine* const> points,
+                         std::span<const byte* const> scalars, std::size_t part, std::size_t parts,
+                         std::vector<limb_t>& scratch) {
+  typename G::Point sum{};  // all zero: the point at infinity
+  if (points.empty()) return sum;
+  if (points.size() == 1) {  // Pippenger's windows need two points
+    if (part > 0) return sum;
+    typename G::Point point;
+    G::fromAffine(&point, points[0]);
+    G::mult(&sum, &point, scalars[0], kScalarBits);
+    return sum;
+  }
+  const std::size_t window = windowFor(points.size(), parts);
+  const std::size_t top = kScalarBits - kScalarBits % window, windows = windowsOf(window);
+  const std::size_t first = part * windows / parts, end = (part + 1) * windows / parts;
+  if (first == end) return sum;
+  // One bucket (bucketBytes(1)) for each of the 2^(window - 1) digits.
+  const std::size_t words = (G::bucketBytes(1) << (window - 1)) / sizeof(limb_t);
+  if (scratch.size() < words) scratch.resize(words);
+  for (std::size_t k = first;; ++k) {
+    typename G::Point tile;
+    G::tile(&tile, points.data(), points.size(), scalars.data(), kScalarBits, scratch.data(),
+            top - k * window, window);
+    G::add(&sum, &sum, &tile);
+    if (k + 1 == end) break;
+    for (std::size_t i = 0; i < window; ++i) G::twice(&sum, &sum);
+  }
+  // Up to the last window's first bit.
+  for (std::size_t i = 0; i < top - (end - 1) * window; ++i) G::twice(&sum, &sum);
+  return sum;
+}
+
 // A blst pairing context, the product of the Miller loops of the pairs given to it.
 class PairingContext {
  public:
@@ -96,6 +170,19 @@ class PairingContext {
   bool empty_ = true;
 };
 
+// One thread's part of both sums over some entries of a check: of S = sum r_i*sig_i over all of
+// them, and for each group among them of K = sum r_i*pk_i over its entries.
+struct Sums {
+  blst_p2 sig{};                                      // the point at infinity
+  std::vector<std::pair<std::size_t, blst_p1>> keys;  // by group
+};
+
+// The sums a check stands on: S, and K for each of its segments.
+struct Totals {
+  blst_p2_affine sig;
+  std::vector<blst_p1_affine> keys;
+};
+
 // The groups of one check and their entries, with the answer for each group.
 class Check {
  public:
@@ -106,6 +193,7 @@ class Check {
         ends_(groups_.size()),
         hashes_(groups_.size()),
         keySums_(groups_.size()),
+        keys_(groups_.size()),
         groupOf_(inputs_.size()),
         sigs_(inputs_.size()) {
     for (std::size_t g = 0; g < groups_.size(); ++g) {
@@ -120,38 +208,37 @@ class Check {
     const bool randomized = randomScalars(random, scalars_, inputs_.size());
     Load();
     std::vector<std::size_t> answers(groups_.size());
-    std::vector<std::size_t> live;  // the groups with an entry to check
+    std::vector<Segment> live;  // the groups with an entry to check, all of those entries
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       answers[g] = End(g);
-      if (answers[g] > 0) live.push_back(g);
+      if (answers[g] > 0) live.push_back({g, 0, answers[g]});
     }
     if (!randomized) {
       // Every entry alone, which needs no scalar.
-      for (const std::size_t g : live) {
-        for (std::size_t i = 0; i < End(g); ++i) {
-          blst_p1_affine keySum[1];
-          const Segment one[] = {{g, i, i + 1}};
-          const blst_fp12 value = Value(one, keySum);
+      for (const Segment& s : live) {
+        for (std::size_t i = 0; i < s.hi; ++i) {
+          const Segment one[] = {{s.group, i, i + 1}};
+          const blst_fp12 value = Value(one, true);
           if (!blst_fp12_is_one(&value)) {
-            answers[g] = i;
+            answers[s.group] = i;
             break;
           }
         }
       }
       return answers;
     }
-    std::vector<Segment> all;
-    for (const std::size_t g : live) all.push_back({g, 0, End(g)});
-    std::vector<blst_p1_affine> keySums(all.size());
-    const blst_fp12 value = Value(all, keySums);
-    for (std::size_t s = 0; s < all.size(); ++s) keySums_[all[s].group] = keySums[s];
+    const Totals totals = Sum(live, true);
+    for (std::size_t s = 0; s < live.size(); ++s) keySums_[live[s].group] = totals.keys[s];
+    const blst_fp12 value = ValueOf(live, totals, Threads(inputs_.size()));
     if (!blst_fp12_is_one(&value)) SearchGroups(live, value, answers);
     return answers;
   }
 
  private:
-  std::size_t Threads(std::size_t units) const {
-    return std::clamp<std::size_t>(units / kMinUnitsPerThread, 1, pool_ ? pool_->threads() : 1);
+  // The threads for a check of `entries` signatures.
+  std::size_t Threads(std::size_t entries) const {
+    return std::clamp<std::size_t>(entries / kEntriesPerThread, 1,
+                                   pool_ != nullptr ? pool_->threads() : 1);
   }
 
   template <class Task>
@@ -169,12 +256,12 @@ class Check {
   const byte* Scalar(std::size_t entry) const { return &scalars_[entry * kScalarBytes]; }
 
   // Hashes every message and decodes every signature, taken one at a time by whichever thread
-  // is free, hashes first; a signature that cannot verify whatever the scalars (undecodable, or
-  // the point at infinity) ends its group there.
+  // is free, so that a faster or less busy core takes more, hashes first. A signature that cannot
+  // verify whatever the scalars (undecodable, or the point at infinity) ends its group there.
   void Load() {
     const std::size_t nGroups = groups_.size(), items = nGroups + inputs_.size();
     std::atomic<std::size_t> next{0};
-    Run(Threads(nGroups * kHashCost + inputs_.size()), [&](std::size_t) {
+    Run(Threads(inputs_.size()), [&](std::size_t) {
       for (std::size_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < items;) {
         if (item < nGroups) {
           Hash(item);
@@ -215,17 +302,15 @@ class Check {
   // The failing groups of `set`, whose check has the value `value` (not one), and the first
   // invalid entry of each: the first half is checked alone; the value of the second is the whole
   // one divided by the first's, and it is searched when that is not one.
-  void SearchGroups(std::span<const std::size_t> set, const blst_fp12& value,
+  void SearchGroups(std::span<const Segment> set, const blst_fp12& value,
                     std::vector<std::size_t>& answers) {
     if (set.size() == 1) {
-      answers[set[0]] = SearchEntries(set[0]);
+      answers[set[0].group] = SearchEntries(set[0]);
       return;
     }
-    const std::span<const std::size_t> first = set.first(set.size() / 2);
-    const std::span<const std::size_t> second = set.subspan(first.size());
-    std::vector<Segment> segments;
-    for (const std::size_t g : first) segments.push_back({g, 0, End(g)});
-    blst_fp12 firstValue = Value(segments, {});
+    const std::span<const Segment> first = set.first(set.size() / 2);
+    const std::span<const Segment> second = set.subspan(first.size());
+    blst_fp12 firstValue = Value(first, false);
     if (blst_fp12_is_one(&firstValue)) {
       SearchGroups(second, value, answers);
       return;
@@ -237,15 +322,14 @@ class Check {
     if (!blst_fp12_is_one(&secondValue)) SearchGroups(second, secondValue, answers);
   }
 
-  // The first invalid entry of group g, whose checkable entries fail together: halving, the
-  // first half checked alone.
-  std::size_t SearchEntries(std::size_t g) const {
-    std::size_t lo = 0, hi = End(g);
+  // The first invalid entry of a group whose checked entries fail together: halving, the first
+  // half checked alone.
+  std::size_t SearchEntries(const Segment& failing) {
+    std::size_t lo = failing.lo, hi = failing.hi;
     while (hi - lo > 1) {
       const std::size_t mid = lo + (hi - lo) / 2;
-      blst_p1_affine keySum[1];
-      const Segment half[] = {{g, lo, mid}};
-      const blst_fp12 value = Value(half, keySum);
+      const Segment half[] = {{failing.group, lo, mid}};
+      const blst_fp12 value = Value(half, true);
       if (blst_fp12_is_one(&value)) {
         lo = mid;
       } else {
@@ -257,125 +341,83 @@ class Check {
 
   // The check over `segments`, one exactly when it holds: the final exponentiation of
   // prod_s e(K_s, H_s) * e(-g1, S), S = sum r_i*sig_i over all their entries and K_s =
-  // sum r_i*pk_i over segment s's, summed here into keySums, or when keySums is empty the
-  // group's key sum of the first check. One entry whose key is summed here is checked alone
-  // without a scalar.
-  blst_fp12 Value(std::span<const Segment> segments, std::span<blst_p1_affine> keySums) const {
-    blst_p2_affine sigSum;
-    Sums(segments, keySums, sigSum);
+  // sum r_i*pk_i over segment s's, summed here with `sumKeys`, else the group's from the first
+  // check.
+  blst_fp12 Value(std::span<const Segment> segments, bool sumKeys) {
+    std::size_t entries = 0;
+    for (const Segment& s : segments) entries += s.hi - s.lo;
+    return ValueOf(segments, Sum(segments, sumKeys), Threads(entries));
+  }
+
+  // Both sums over the segments' entries, each multi-scalar multiplication's windows shared out
+  // between the threads (partOf), whose parts are added. One entry whose key is summed here is
+  // taken without a scalar.
+  Totals Sum(std::span<const Segment> segments, bool sumKeys) {
+    std::vector<const blst_p2_affine*> sigs;
+    std::vector<const blst_p1_affine*> keys;
+    std::vector<const byte*> scalars;
+    std::vector<std::size_t> starts{0};  // each segment's first entry among these
+    for (const Segment& s : segments) {
+      for (std::size_t e = groups_[s.group].first + s.lo; e < groups_[s.group].first + s.hi; ++e) {
+        sigs.push_back(&sigs_[e]);
+        keys.push_back(inputs_[e].key);
+        scalars.push_back(Scalar(e));
+      }
+      starts.push_back(sigs.size());
+    }
+    if (sigs.size() == 1 && sumKeys) return {*sigs[0], {*keys[0]}};
+    const std::size_t threads = Threads(sigs.size());
+    std::vector<Sums> parts(threads);
+    Run(threads, [&](std::size_t t) {
+      std::vector<limb_t> scratch;
+      parts[t].sig = partOf<G2>(sigs, scalars, t, threads, scratch);
+      if (!sumKeys) return;
+      for (std::size_t s = 0; s < segments.size(); ++s) {
+        const std::size_t from = starts[s], n = starts[s + 1] - from;
+        parts[t].keys.emplace_back(
+            segments[s].group,
+            partOf<G1>(std::span(keys).subspan(from, n), std::span(scalars).subspan(from, n), t,
+                       threads, scratch));
+      }
+    });
+    return Add(parts, segments, sumKeys);
+  }
+
+  // The threads' parts added: S, and each segment's K, added up with `sumKeys`, else the group's
+  // from the first check.
+  Totals Add(std::span<const Sums> shares, std::span<const Segment> segments, bool sumKeys) {
+    blst_p2 sig{};  // the point at infinity
+    for (const Sums& share : shares) blst_p2_add_or_double(&sig, &sig, &share.sig);
+    Totals totals;
+    blst_p2_to_affine(&totals.sig, &sig);
+    totals.keys.resize(segments.size());
+    if (!sumKeys) {
+      for (std::size_t s = 0; s < segments.size(); ++s)
+        totals.keys[s] = keySums_[segments[s].group];
+      return totals;
+    }
+    for (const Segment& s : segments) keys_[s.group] = blst_p1{};
+    for (const Sums& share : shares) {
+      for (const auto& [g, key] : share.keys) blst_p1_add_or_double(&keys_[g], &keys_[g], &key);
+    }
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+      blst_p1_to_affine(&totals.keys[s], &keys_[segments[s].group]);
+    }
+    return totals;
+  }
+
+  // The final exponentiation of prod_s e(K_s, H_s) * e(-g1, S), the Miller loops shared out in
+  // contiguous runs of pairs, each thread with a pairing context of its own. A pair holding the
+  // point at infinity is left out: its pairing is one.
+  blst_fp12 ValueOf(std::span<const Segment> segments, const Totals& totals,
+                    std::size_t threads) const {
     std::vector<std::pair<const blst_p2_affine*, const blst_p1_affine*>> pairs;
     pairs.reserve(segments.size() + 1);
     for (std::size_t s = 0; s < segments.size(); ++s) {
-      const std::size_t g = segments[s].group;
-      pairs.emplace_back(&hashes_[g], keySums.empty() ? &keySums_[g] : &keySums[s]);
+      pairs.emplace_back(&hashes_[segments[s].group], &totals.keys[s]);
     }
-    pairs.emplace_back(&sigSum, &BLS12_381_NEG_G1);
-    return Pairing(pairs);
-  }
-
-  // S, and each K_s when keySums is not empty. The entries are cut into contiguous shares, one
-  // a thread, each summing its share's signatures in one multi-scalar multiplication, and its
-  // part of each segment's keys in another; the shares' sums are added.
-  void Sums(std::span<const Segment> segments, std::span<blst_p1_affine> keySums,
-            blst_p2_affine& sigSum) const {
-    std::vector<std::size_t> starts{0};  // each segment's first entry among all of them
-    for (const Segment& s : segments) starts.push_back(starts.back() + s.hi - s.lo);
-    const std::size_t total = starts.back();
-    const auto flat = [&](std::size_t s, std::size_t offset) {
-      return groups_[segments[s].group].first + segments[s].lo + (offset - starts[s]);
-    };
-    if (total == 1 && !keySums.empty()) {
-      const std::size_t e = flat(0, 0);
-      sigSum = sigs_[e];
-      keySums[0] = *inputs_[e].key;
-      return;
-    }
-    struct Share {
-      blst_p2 sigSum{};                                      // the point at infinity
-      std::vector<std::pair<std::size_t, blst_p1>> keySums;  // by segment
-    };
-    const std::size_t threads = Threads(total / kSumsPerUnit);
-    std::vector<Share> shares(threads);
-    Run(threads, [&](std::size_t t) {
-      const std::size_t begin = t * total / threads, end = (t + 1) * total / threads;
-      // The share's entries, by pointers, and room for the largest sum.
-      std::vector<const blst_p2_affine*> sigs;
-      std::vector<const blst_p1_affine*> keys;
-      std::vector<const byte*> scalars;
-      sigs.reserve(end - begin);
-      scalars.reserve(end - begin);
-      std::vector<limb_t> scratch(blst_p2s_mult_pippenger_scratch_sizeof(end - begin) /
-                                  sizeof(limb_t));
-      std::size_t s = static_cast<std::size_t>(
-          std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin() - 1);
-      for (std::size_t offset = begin; offset < end; ++s) {
-        const std::size_t pieceEnd = std::min(end, starts[s + 1]);
-        keys.clear();
-        const std::size_t keysFrom = scalars.size();
-        for (; offset < pieceEnd; ++offset) {
-          const std::size_t e = flat(s, offset);
-          sigs.push_back(&sigs_[e]);
-          keys.push_back(inputs_[e].key);
-          scalars.push_back(Scalar(e));
-        }
-        if (!keySums.empty()) {
-          blst_p1 sum;
-          SumOf(sum, keys, std::span(scalars).subspan(keysFrom), scratch);
-          shares[t].keySums.emplace_back(s, sum);
-        }
-      }
-      SumOf(shares[t].sigSum, sigs, scalars, scratch);
-    });
-    std::vector<blst_p1> keys(keySums.size());  // all zero: the point at infinity
-    blst_p2 sig{};
-    for (const Share& share : shares) {
-      blst_p2_add_or_double(&sig, &sig, &share.sigSum);
-      for (const auto& [s, sum] : share.keySums) blst_p1_add_or_double(&keys[s], &keys[s], &sum);
-    }
-    blst_p2_to_affine(&sigSum, &sig);
-    for (std::size_t s = 0; s < keys.size(); ++s) blst_p1_to_affine(&keySums[s], &keys[s]);
-  }
-
-  // sum scalars[i]*points[i] over G1 or G2; Pippenger's window, and so its scratch, grows with
-  // the number of points, and it needs two of them at least.
-  static void SumOf(blst_p1& out, std::span<const blst_p1_affine* const> points,
-                    std::span<const byte* const> scalars, std::vector<limb_t>& scratch) {
-    if (points.size() < 2) {
-      out = blst_p1{};
-      if (points.empty()) return;
-      blst_p1 point;
-      blst_p1_from_affine(&point, points[0]);
-      blst_p1_mult(&out, &point, scalars[0], kScalarBits);
-      return;
-    }
-    Fit(scratch, blst_p1s_mult_pippenger_scratch_sizeof(points.size()));
-    blst_p1s_mult_pippenger(&out, points.data(), points.size(), scalars.data(), kScalarBits,
-                            scratch.data());
-  }
-  static void SumOf(blst_p2& out, std::span<const blst_p2_affine* const> points,
-                    std::span<const byte* const> scalars, std::vector<limb_t>& scratch) {
-    if (points.size() < 2) {
-      out = blst_p2{};
-      if (points.empty()) return;
-      blst_p2 point;
-      blst_p2_from_affine(&point, points[0]);
-      blst_p2_mult(&out, &point, scalars[0], kScalarBits);
-      return;
-    }
-    Fit(scratch, blst_p2s_mult_pippenger_scratch_sizeof(points.size()));
-    blst_p2s_mult_pippenger(&out, points.data(), points.size(), scalars.data(), kScalarBits,
-                            scratch.data());
-  }
-  static void Fit(std::vector<limb_t>& scratch, std::size_t bytes) {
-    scratch.resize(std::max(scratch.size(), (bytes + sizeof(limb_t) - 1) / sizeof(limb_t)));
-  }
-
-  // The final exponentiation of the product of the pairs' Miller loops, the pairs shared out in
-  // contiguous runs, one a thread, each with a pairing context of its own. A pair holding the
-  // point at infinity is left out: its pairing is one.
-  blst_fp12 Pairing(
-      std::span<const std::pair<const blst_p2_affine*, const blst_p1_affine*>> pairs) const {
-    const std::size_t threads = Threads(pairs.size() * kMillerCost);
+    pairs.emplace_back(&totals.sig, &BLS12_381_NEG_G1);
+    threads = std::min(threads, pairs.size());
     std::vector<PairingContext> contexts(threads);
     Run(threads, [&](std::size_t t) {
       for (std::size_t i = t * pairs.size() / threads; i < (t + 1) * pairs.size() / threads; ++i) {
@@ -403,10 +445,11 @@ class Check {
   std::vector<Input> inputs_;
   std::vector<std::atomic<std::size_t>> ends_;  // each group's first entry that cannot verify
   std::vector<blst_p2_affine> hashes_;          // each group's message hash
-  std::vector<blst_p1_affine> keySums_;         // each group's K over its checkable entries
-  std::vector<std::size_t> groupOf_;            // each entry's group
-  std::vector<blst_p2_affine> sigs_;            // each entry's signature, once decoded
-  std::vector<byte> scalars_;                   // each entry's scalar
+  std::vector<blst_p1_affine> keySums_;         // each group's K in the latest sums of it
+  std::vector<blst_p1> keys_ = std::vector<blst_p1>(groups_.size());  // K while it is added up
+  std::vector<std::size_t> groupOf_;                                  // each entry's group
+  std::vector<blst_p2_affine> sigs_;  // each entry's signature, once decoded
+  std::vector<byte> scalars_;         // each entry's scalar
 };
 
 // The batch's keys up to the first that no signature verifies under: absent, or the point at

@@ -99,6 +99,33 @@ TEST(BatchTest, EveryThreadCountFindsTheSameFirstInvalidEntry) {
   }
 }
 
+// The sums take Pippenger windows of every width from batches of every size, their windows
+// shared out between threads, and add up exactly: two messages' batches of the same size, each
+// key sum tiled apart from the signatures' sum, the second with its last entry wrong.
+TEST(BatchTest, BatchesOfEverySizeAddUpExactly) {
+  const Bytes msgA = FromText("vote a"), msgB = FromText("vote b");
+  const Signed a = Committee(msgA), b = Committee(msgB);
+  std::vector<KeyedSignatureBytes> batchA, batchB;
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = 1; n <= 40; ++n) sizes.push_back(n);
+  for (const std::size_t n : {64u, 181u, 300u, 721u}) sizes.push_back(n);
+  Workers four(4);
+  for (const std::size_t n : sizes) {
+    SCOPED_TRACE(n);
+    while (batchA.size() < n) {
+      const std::size_t i = batchA.size() % kEntries;
+      batchA.push_back({a.keys[i], a.sigs[i]});
+      batchB.push_back({b.keys[i], b.sigs[i]});
+    }
+    std::vector<KeyedSignatureBytes> wrong = batchB;
+    wrong.back().Sig = a.sigs[(n - 1) % kEntries];
+    const MessageBatch both[] = {{msgA, batchA}, {msgB, batchB}, {msgB, wrong}};
+    const std::vector<std::size_t> want{n, n, n - 1};
+    EXPECT_EQ(FirstInvalidSignatures(both, nullptr), want);
+    EXPECT_EQ(FirstInvalidSignatures(both, &four), want);
+  }
+}
+
 // Batches over different messages, broken in every way at every place, and the answer each has
 // alone. Two messages' signatures swapped between batches each fail: the errors of two batches
 // must not cancel in the equation that covers both.

@@ -6,6 +6,7 @@
 #include <blst.h>
 #include <string.h>  // explicit_bzero
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -51,10 +52,12 @@ using StartThread = std::jthread (*)(std::function<void()> work);
 // std::jthread's own start.
 std::jthread startThread(std::function<void()> work);
 
-// The threads behind a Workers: threads - 1 started by `start` when it is made, parked on a
-// condition variable between calls. Run hands out the tasks of one call: the calling thread takes
-// them one at a time and so does every worker that is free, so that a call whose workers are busy
-// with other calls runs alone rather than waiting.
+// The threads behind a Workers: threads - 1 started by `start` when it is made. Run hands out
+// the tasks of one call: the calling thread takes them one at a time, and so does every worker
+// that is free, so that a call whose workers are busy with other calls runs alone rather than
+// waiting. A thread with nothing to do spins for a little while (a check's phases follow one
+// another within microseconds, and waking a parked thread costs about 100 us of CPU) and then
+// parks on a condition variable.
 class WorkerPool {
  public:
   WorkerPool(unsigned threads, StartThread start);
@@ -76,17 +79,19 @@ class WorkerPool {
     const void* task;
     void (*call)(const void* task, std::size_t i);
     std::size_t n;
-    std::size_t next = 0;  // the first task not taken
-    std::size_t done = 0;  // tasks that have run
-    std::condition_variable finished;
+    std::atomic<std::size_t> next{0};  // the first task not taken
+    std::atomic<std::size_t> done{0};  // tasks that have run
   };
 
   void run(std::size_t n, const void* task, void (*call)(const void*, std::size_t));
   void serve();
 
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job*> jobs_;  // calls with tasks not taken, oldest first
+  std::condition_variable wake_;      // a worker waits here for a job
+  std::condition_variable finished_;  // a call waits here for the last of its tasks
+  std::deque<Job*> jobs_;             // calls that may have tasks not taken, oldest first
+  std::atomic<std::size_t> queued_{0};  // jobs_.size(), for spinning without the lock
+  std::size_t parked_ = 0;              // workers waiting on wake_
   bool stop_ = false;
   std::vector<std::jthread> workers_;
 };

@@ -1,12 +1,36 @@
-// The caller's worker threads: started once, parked between calls, each call's tasks taken by
-// its calling thread and by whichever workers are free.
+// The caller's worker threads: started once, each call's tasks taken by its calling thread and by
+// whichever workers are free; between calls they spin briefly, then park.
 #include "qor/crypto/bls/workers.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "qor/crypto/bls/bls_internal.h"
 
 namespace qor::bls {
+
+namespace {
+
+// How long a thread spins before it parks, which costs about 100 us of CPU on the development
+// machine at real-time priority and 10 us otherwise: a worker waiting for work spins long enough
+// to catch the next phase of a check, which follows within microseconds, and a call waiting for
+// its last task, which rarely takes longer than one signature's decoding, spins longer.
+constexpr std::chrono::microseconds kIdleSpin{30};
+constexpr std::chrono::microseconds kWaitSpin{200};
+
+// Spins until ready() or `spin` has passed; ready()'s last answer.
+template <class Ready>
+bool spinUntil(std::chrono::microseconds spin, const Ready& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + spin;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return ready();
+  }
+}
+
+}  // namespace
 
 std::jthread startThread(std::function<void()> work) { return std::jthread(std::move(work)); }
 
@@ -40,36 +64,55 @@ void WorkerPool::run(std::size_t n, const void* task, void (*call)(const void*, 
     return;
   }
   Job job{.task = task, .call = call, .n = n};
-  std::unique_lock lock(mutex_);
-  jobs_.push_back(&job);
-  lock.unlock();
-  for (std::size_t i = 1; i < std::min<std::size_t>(n, threads()); ++i) wake_.notify_one();
-  lock.lock();
-  while (job.next < job.n) {
-    const std::size_t i = job.next++;
-    if (job.next == job.n) std::erase(jobs_, &job);
-    lock.unlock();
+  {
+    const std::scoped_lock lock(mutex_);
+    jobs_.push_back(&job);
+    queued_.store(jobs_.size(), std::memory_order_release);
+    if (parked_ > 0) wake_.notify_all();
+  }
+  for (std::size_t i; (i = job.next.fetch_add(1)) < n;) {
     call(task, i);
-    lock.lock();
-    ++job.done;
+    job.done.fetch_add(1);
+  }
+  {
+    // A worker finds jobs only under the lock: once this one is gone, none can take it up.
+    const std::scoped_lock lock(mutex_);
+    if (const auto it = std::ranges::find(jobs_, &job); it != jobs_.end()) {
+      jobs_.erase(it);
+      queued_.store(jobs_.size(), std::memory_order_release);
+    }
   }
   // Workers still running tasks of this call finish them before it returns.
-  job.finished.wait(lock, [&] { return job.done == job.n; });
+  if (spinUntil(kWaitSpin, [&] { return job.done.load() == n; })) return;
+  std::unique_lock lock(mutex_);
+  finished_.wait(lock, [&] { return job.done.load() == n; });
 }
 
 void WorkerPool::serve() {
-  std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+    spinUntil(kIdleSpin, [&] { return queued_.load(std::memory_order_acquire) > 0; });
+    std::unique_lock lock(mutex_);
+    if (jobs_.empty() && !stop_) {
+      ++parked_;
+      wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+      --parked_;
+    }
     if (stop_) return;
     Job& job = *jobs_.front();
-    const std::size_t i = job.next++;
-    if (job.next == job.n) jobs_.pop_front();
+    const std::size_t i = job.next.fetch_add(1);
+    if (i + 1 >= job.n) {  // its last task taken, or none left
+      jobs_.pop_front();
+      queued_.store(jobs_.size(), std::memory_order_release);
+    }
     lock.unlock();
+    if (i >= job.n) continue;
+    const std::size_t n = job.n;
     job.call(job.task, i);
-    lock.lock();
-    // Notified under the lock: the call cannot return, and its job go away, before this is done.
-    if (++job.done == job.n) job.finished.notify_one();
+    // Once done reaches n the call may return and its job go away: no more is read from it.
+    if (job.done.fetch_add(1) + 1 == n) {
+      const std::scoped_lock finishing(mutex_);
+      finished_.notify_all();
+    }
   }
 }
 

@@ -87,9 +87,9 @@ class WorkerPool {
   void serve();
 
   std::mutex mutex_;
-  std::condition_variable wake_;      // a worker waits here for a job
-  std::condition_variable finished_;  // a call waits here for the last of its tasks
-  std::deque<Job*> jobs_;             // calls that may have tasks not taken, oldest first
+  std::condition_variable wake_;        // a worker waits here for a job
+  std::condition_variable finished_;    // a call waits here for the last of its tasks
+  std::deque<Job*> jobs_;               // calls that may have tasks not taken, oldest first
   std::atomic<std::size_t> queued_{0};  // jobs_.size(), for spinning without the lock
   std::size_t parked_ = 0;              // workers waiting on wake_
   bool stop_ = false;

@@ -99,14 +99,14 @@ void WorkerPool::serve() {
     }
     if (stop_) return;
     Job& job = *jobs_.front();
-    const std::size_t i = job.next.fetch_add(1);
-    if (i + 1 >= job.n) {  // its last task taken, or none left
+    const std::size_t i = job.next.fetch_add(1), n = job.n;
+    if (i + 1 >= n) {  // its last task taken, or none left
       jobs_.pop_front();
       queued_.store(jobs_.size(), std::memory_order_release);
     }
     lock.unlock();
-    if (i >= job.n) continue;
-    const std::size_t n = job.n;
+    // Without a task of its own, this thread cannot hold the call back: its job may be gone.
+    if (i >= n) continue;
     job.call(job.task, i);
     // Once done reaches n the call may return and its job go away: no more is read from it.
     if (job.done.fetch_add(1) + 1 == n) {

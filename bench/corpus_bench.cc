@@ -63,6 +63,7 @@ BENCHMARK(BM_VerifyCertPerVote)
     ->Arg(16)
     ->Arg(100)
     ->Arg(1000)
+    ->ComputeStatistics("min", Least)
     ->Unit(benchmark::kMillisecond);
 // The batch decodes signatures on several threads: wall time is its latency, and the CPU column
 // counts every thread.
@@ -74,6 +75,7 @@ BENCHMARK(BM_VerifyCertBatch)
     ->Arg(1000)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
+    ->ComputeStatistics("min", Least)
     ->Unit(benchmark::kMillisecond);
 
 // One certificate on the caller's workers of THREADS threads, made once (1 starts none): wall
@@ -246,7 +248,11 @@ void BM_WholeCorpus(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_WholeCorpus)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeCorpus)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->ComputeStatistics("min", Least)
+    ->Unit(benchmark::kMillisecond);
 
 // `pellar -suite extended` in process: every file of the catalogue, encoded, and the manifest.
 void BM_ExtendedCorpus(benchmark::State& state) {
@@ -261,7 +267,11 @@ void BM_ExtendedCorpus(benchmark::State& state) {
     benchmark::DoNotOptimize(pellar::EncodeRows(manifest));
   }
 }
-BENCHMARK(BM_ExtendedCorpus)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtendedCorpus)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->ComputeStatistics("min", Least)
+    ->Unit(benchmark::kMillisecond);
 
 // The BLS work of a corpus run that no implementation can avoid, on bare blst: a key and public
 // key for each of the 100 distinct fixture voters and the 3 vote-signature keys, one hash for
@@ -320,6 +330,6 @@ void BM_CorpusFloor(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_CorpusFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorpusFloor)->ComputeStatistics("min", Least)->Unit(benchmark::kMillisecond);
 
 }  // namespace

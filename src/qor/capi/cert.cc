@@ -183,8 +183,9 @@ qor_status qor_cert_get_vote(const qor_cert* cert, size_t index, qor_vote* out, 
     if (Missing(cert)) return c.BadArgument("cert is NULL");
     if (Missing(out)) return c.BadArgument("out is NULL");
     if (index >= cert->qc.Votes.size()) {
-      return c.BadArgument("index " + std::to_string(index) + " is beyond the last of " +
-                           std::to_string(cert->qc.Votes.size()) + " votes");
+      return c.BadArgument(qor::errors::Errorf("index %d is beyond the last of %d votes", index,
+                                               cert->qc.Votes.size())
+                               .Text());
     }
     const chain::SignedVote& v = cert->qc.Votes[index];
     *out = qor_vote{};

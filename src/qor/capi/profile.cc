@@ -227,7 +227,7 @@ qor_status qor_builtin_profile(int which, qor_chain_security_profile* out, qor_e
         p = &b.ForkClassicalCompatUnsafeProfile;
         break;
       default:
-        return c.BadArgument("no built-in profile " + std::to_string(which));
+        return c.BadArgument(qor::errors::Errorf("no built-in profile %d", which).Text());
     }
     *out = ProfileOut(*p);
     return c.Ok();
@@ -247,7 +247,7 @@ qor_status qor_builtin_bridge_profile(int which, qor_bridge_profile* out, qor_er
         *out = BridgeOut(b.bridgeClassicalCompat);
         return c.Ok();
       default:
-        return c.BadArgument("no built-in bridge profile " + std::to_string(which));
+        return c.BadArgument(qor::errors::Errorf("no built-in bridge profile %d", which).Text());
     }
   });
 }

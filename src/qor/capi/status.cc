@@ -14,9 +14,9 @@ qor_status Call::Refuse(const errors::Error& error) noexcept {
 
 qor_status Call::TooSmall(std::size_t needed, std::size_t capacity) noexcept {
   try {
-    return Store(QOR_ERR_BUFFER_TOO_SMALL, function_,
-                 "the result needs " + std::to_string(needed) + " bytes, the buffer holds " +
-                     std::to_string(capacity));
+    const errors::Error text =
+        errors::Errorf("the result needs %d bytes, the buffer holds %d", needed, capacity);
+    return Store(QOR_ERR_BUFFER_TOO_SMALL, function_, text.Text());
   } catch (const std::bad_alloc&) {
     return Store(QOR_ERR_BUFFER_TOO_SMALL, function_, "the buffer is too small");
   }

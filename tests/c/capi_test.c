@@ -692,11 +692,13 @@ static void test_cert_codec(qor_error* err) {
                "qor_cert_get_vote: cert is NULL");
   CHECK_STATUS(qor_cert_marshal(cert, out, sizeof out, NULL, err), err, QOR_ERR_BAD_ARGUMENT,
                "qor_cert_marshal: out_len is NULL");
-  CHECK_STATUS(qor_cert_new(NULL, &cert, err), err, QOR_ERR_BAD_ARGUMENT,
-               "qor_cert_new: header is NULL");
   CHECK(qor_cert_vote_count(NULL) == 0);
   qor_cert_free(cert);
   qor_cert_free(NULL);
+  cert = (qor_cert*)&n;
+  CHECK_STATUS(qor_cert_new(NULL, &cert, err), err, QOR_ERR_BAD_ARGUMENT,
+               "qor_cert_new: header is NULL");
+  CHECK(cert == NULL);
 }
 
 static void test_key_tables(qor_error* err) {

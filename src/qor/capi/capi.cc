@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,7 +117,9 @@ qor_status qor_vote_message(const qor_vote_position* position, bool accept,
   return c.Run([&] {
     if (Missing(position)) return c.BadArgument("position is NULL");
     if (Missing(out)) return c.BadArgument("out is NULL");
-    CopyOut(chain::canonicalVoteMessageFor(qor::capi::Position(*position), accept), out);
+    chain::PutCanonicalVoteMessage(
+        std::span<std::uint8_t, QOR_VOTE_MESSAGE_SIZE>(out, QOR_VOTE_MESSAGE_SIZE),
+        qor::capi::Position(*position), accept);
     return c.Ok();
   });
 }

@@ -2,6 +2,7 @@
 // pellar-diff must find. A test-only program, never installed; the shipped pellar-wrapper has
 // none of this code.
 //   stake_floor_rounds_up     TwoThirdsStakeFloor rounds up instead of down
+//   half_floor_through_double HalfStakeFloor computed in doubles, wrong first at 2^53 + 3
 //   round_little_endian       the vote message writes Round little-endian
 //   accept_byte_always_one    the vote message's last byte is 0x01 for reject votes too
 //   no_subgroup_check         signature and public-key decoding skip the subgroup check
@@ -44,6 +45,9 @@ Result<Row> Planted(std::string_view fault, std::string_view op, const Row& in) 
     const auto total = std::get<std::uint64_t>(in.at("total"));
     if (total % 3 != 0)
       out["two_thirds_floor"] = std::get<std::uint64_t>(out["two_thirds_floor"]) + 1;
+  } else if (fault == "half_floor_through_double" && op == "half_stake_floor") {
+    const auto total = std::get<std::uint64_t>(in.at("total"));
+    out["half_floor"] = static_cast<std::uint64_t>(static_cast<double>(total) / 2);
   } else if (fault == "round_little_endian" && op == "vote_message") {
     std::string m = Text(out, "message");
     for (int i = 0; i < 2; ++i) {

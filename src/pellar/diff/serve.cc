@@ -60,6 +60,10 @@ int Serve(int in, int out, const std::vector<std::string_view>& ops, const Answe
       replies.push_back('\n');
     }
     input.erase(0, start);
+    if (input.size() > kMaxLine) {
+      WriteAll(out, replies);
+      return Fail("a request line over " + std::to_string(kMaxLine) + " bytes");
+    }
     if (!WriteAll(out, replies))
       return Fail(std::string("write standard output: ") + std::strerror(errno));
     replies.clear();

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pellar/diff/protocol.h"
 #include "qor/errors/error.h"
 
 namespace pellar::diff {
@@ -30,7 +31,7 @@ namespace pellar::diff {
 
 struct WrapperLimits {
   std::chrono::milliseconds timeout{10'000};  // for each reply
-  std::size_t max_line = 4u << 20;            // bytes in one reply line, line feed excluded
+  std::size_t max_line = kMaxLine;            // bytes in one reply line, line feed excluded
 };
 
 class WrapperProcess {

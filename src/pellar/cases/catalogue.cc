@@ -672,6 +672,10 @@ std::vector<Case> KeyTableCases() {
   table("key_not_on_curve", {{n(0), Cat("80", Repeat("00", 46), "01")}});
   table("key_not_in_subgroup", {{n(0), Cat("80", Repeat("00", 47))}});
   table("bad_key_before_duplicate", {{n(0), pk0}, {n(0), Cat("c0", Repeat("00", 47))}});
+  // Entries are checked in order: a repeated node before a later bad key is refused as repeated,
+  // a bad key before a later repeated node as a bad key.
+  table("duplicate_then_bad_key", {{n(0), pk0}, {n(0), pk1}, {n(1), Cat("c0", Repeat("00", 47))}});
+  table("bad_key_then_duplicate", {{n(0), pk0}, {n(1), Cat("c0", Repeat("00", 47))}, {n(0), pk1}});
 
   const auto from_secrets = [&](std::string name,
                                 std::vector<std::pair<std::string, std::string>> entries) {
@@ -687,6 +691,10 @@ std::vector<Case> KeyTableCases() {
   from_secrets("absent_key_zero", {{n(0), FixtureSk(0)}, {n(1), Repeat("00", 32)}});
   from_secrets("absent_key_r", {{n(0), std::string(kR)}});
   from_secrets("duplicate_node", {{n(0), FixtureSk(0)}, {n(0), FixtureSk(1)}});
+  from_secrets("duplicate_then_absent_key",
+               {{n(0), FixtureSk(0)}, {n(0), FixtureSk(1)}, {n(1), Repeat("00", 32)}});
+  from_secrets("absent_key_then_duplicate",
+               {{n(0), FixtureSk(0)}, {n(1), Repeat("00", 32)}, {n(0), FixtureSk(1)}});
   return cases;
 }
 

@@ -11,11 +11,11 @@
 #include "pellar/cases/ops.h"
 #include "pellar/cert/corpora.h"
 #include "pellar/cert/fixtures.h"
+#include "pellar/fatal.h"
 #include "qor/consensus/config/profiles.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/crypto/bls/bls.h"
 #include "qor/crypto/cb58/cb58.h"
-#include "qor/errors/fatal.h"
 #include "qor/hex/hex.h"
 #include "qor/ids/id.h"
 
@@ -60,7 +60,7 @@ std::string Repeat(std::string_view piece, std::size_t n) {
 // chosen payload.
 std::string Cb58(std::string_view hex) {
   auto text = qor::cb58::Encode(*qor::hex::Decode(hex));
-  if (!text) qor::errors::Fatal(std::string(text.error().Text()));
+  if (!text) Fatal(std::string(text.error().Text()));
   return *text;
 }
 
@@ -701,7 +701,7 @@ std::vector<Case> KeyTableCases() {
 // ---- profiles.json ----------------------------------------------------------------------------
 
 std::vector<Case> ProfileCases() {
-  const config::BuiltinRecords& b = config::Builtins();
+  const config::BuiltinRecords& b = pellar::Builtins();
   std::vector<Case> cases;
   const auto profile = [&](std::string name, const config::ChainSecurityProfile& p) {
     cases.push_back({Cat("profile_validate/", name), "profile_validate", ProfileInputs(p)});
@@ -912,8 +912,7 @@ std::vector<Row> rowsOf(const CaseFile& file) {
   for (Case& c : file.cases()) {
     auto outputs = Run(c.op, c.inputs);
     if (!outputs) {
-      qor::errors::Fatal(
-          Cat("pellar: case ", c.name, " of ", file.file, ": ", outputs.error().Text()));
+      Fatal(Cat("pellar: case ", c.name, " of ", file.file, ": ", outputs.error().Text()));
     }
     Row row = std::move(c.inputs);
     row.merge(*outputs);

@@ -16,9 +16,9 @@
 #include "pellar/diff/differ.h"
 #include "pellar/diff/random_cases.h"
 #include "pellar/diff/wrapper_process.h"
+#include "pellar/fatal.h"
 #include "pellar/json_reader.h"
 #include "pellar/write.h"
-#include "qor/errors/fatal.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using namespace pellar;
 using namespace pellar::diff;
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void Usage(const std::string& line) { qor::errors::Fatal("pellar-diff: " + line); }
+[[noreturn]] void Usage(const std::string& line) { pellar::Fatal("pellar-diff: " + line); }
 
 // The cases of a file written by -json: each row's "request" line.
 std::vector<DiffCase> ReadReplay(const std::string& path) {
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto parsed = parseDiffCommandLine(program, args);
   if (const auto* exit = std::get_if<Exit>(&parsed)) {
-    if (exit->status != 0) qor::errors::Fatal(exit->message);
+    if (exit->status != 0) pellar::Fatal(exit->message);
     std::fprintf(stderr, "%s\n", exit->message.c_str());
     return 0;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,13 @@ namespace pellar::diff {
 
 // An operation's answer: its outputs, or a refusal {"error", "sentinel"}, as cases::Run gives.
 using Answer = std::function<qor::errors::Result<Row>(std::string_view op, const Row& inputs)>;
+
+// The reply line (without its line feed) to one request line: the operations reply listing `ops`,
+// or `answer`'s answer to the request. A malformed request, or one `answer` refuses as malformed,
+// is an error saying why.
+[[nodiscard]] qor::errors::Result<std::string> AnswerLine(std::string_view line,
+                                                          const std::vector<std::string_view>& ops,
+                                                          const Answer& answer);
 
 // Answers requests from descriptor `in` on descriptor `out` until `in` ends, listing `ops` in
 // the reply to the operations request. Replies are written when no more input is waiting, so a

@@ -26,7 +26,7 @@ namespace pellar::diff {
 // The value of -wrapper split into words as a shell would split them, without running one:
 // blanks separate words; '...' keeps its content as it is; "..." keeps its content with \" and
 // \\ as escapes; a backslash outside quotes keeps the next character. Nothing is expanded. An
-// unterminated quote or an empty command is refused.
+// unterminated quote or an empty command (no words, or an empty first word) is refused.
 [[nodiscard]] qor::errors::Result<std::vector<std::string>> SplitWords(std::string_view command);
 
 struct WrapperLimits {

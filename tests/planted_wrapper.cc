@@ -17,6 +17,7 @@
 
 #include "pellar/cases/ops.h"
 #include "pellar/diff/serve.h"
+#include "pellar/layouts.h"
 #include "pellar/write.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/crypto/cb58/base58.h"
@@ -50,14 +51,15 @@ Result<Row> Planted(std::string_view fault, std::string_view op, const Row& in) 
     out["half_floor"] = static_cast<std::uint64_t>(static_cast<double>(total) / 2);
   } else if (fault == "round_little_endian" && op == "vote_message") {
     std::string m = Text(out, "message");
-    for (int i = 0; i < 2; ++i) {
-      std::swap(m[61 * 2 + i], m[64 * 2 + i]);
-      std::swap(m[62 * 2 + i], m[63 * 2 + i]);
+    constexpr std::size_t round = 2 * pellar::layouts::kMessageRound;  // 4 bytes, 8 hex digits
+    for (std::size_t i = 0; i < 2; ++i) {  // bytes 0 and 3, 1 and 2 of Round change places
+      std::swap(m[round + 2 * i], m[round + 6 - 2 * i]);
+      std::swap(m[round + 2 * i + 1], m[round + 7 - 2 * i]);
     }
     out["message"] = m;
   } else if (fault == "accept_byte_always_one" && op == "vote_message") {
     std::string m = Text(out, "message");
-    m.replace(225 * 2, 2, "01");
+    m.replace(2 * pellar::layouts::kMessageAccept, 2, "01");
     out["message"] = m;
   } else if (fault == "no_subgroup_check" && op == "signature_from_bytes" &&
              RefusedWith(out, "ErrInvalidSignature")) {

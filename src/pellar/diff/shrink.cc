@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pellar/layouts.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/hex/hex.h"
 
@@ -59,9 +60,9 @@ void VoteRecordCandidates(const Row& inputs, std::vector<Row>& out) {
   if (!bytes) return;
   std::vector<std::pair<std::size_t, std::size_t>> records;  // offset, size
   for (std::size_t at = 0; at + qor::chain::qcVoteFixed <= bytes->size();) {
-    const std::size_t len = (std::size_t{(*bytes)[at + 21]} << 24) |
-                            (std::size_t{(*bytes)[at + 22]} << 16) |
-                            (std::size_t{(*bytes)[at + 23]} << 8) | (*bytes)[at + 24];
+    const std::uint8_t* length = bytes->data() + at + layouts::kRecordLength;
+    const std::size_t len = (std::size_t{length[0]} << 24) | (std::size_t{length[1]} << 16) |
+                            (std::size_t{length[2]} << 8) | length[3];
     const std::size_t size = qor::chain::qcVoteFixed + len;
     if (size > bytes->size() - at) return;
     records.emplace_back(at, size);

@@ -12,7 +12,9 @@ namespace {
 using qor::errors::Error;
 using qor::errors::Errorf;
 
-// Requests of one minimisation, at most: a bound on the work one disagreement can cause.
+// Rounds of one minimisation, at most (each sends the candidates one step smaller than the
+// smallest case so far, until one disagrees the same way): a bound on the work one disagreement
+// can cause.
 constexpr int kMaxShrinkRounds = 200;
 
 Error ReplyFault(const Error& e) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
+#include <string_view>
 
 #include "pellar/diff/random_cases.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
@@ -108,6 +110,25 @@ TEST(ShrinkTest, IntegersShrinkToTheFirstFailingValuePastABoundary) {
             -std::int64_t{k2p53});
   EXPECT_EQ(ShrunkBy("vesk_quorum", "n", std::int64_t{-9}, [](std::int64_t n) { return n < -5; }),
             -6);
+}
+
+// A new operation comes with catalogue cases (the extended suite's rows) and random cases of its
+// own, made by a generator or by changing its catalogue cases.
+TEST(RandomCasesTest, EveryOperationHasCatalogueCasesAndRandomCases) {
+  std::set<std::string_view> catalogued;
+  for (const cases::CaseFile& file : cases::catalogue()) {
+    for (const cases::Case& c : file.cases()) catalogued.insert(c.op);
+  }
+  std::vector<const cases::Operation*> ops;
+  for (const cases::Operation& op : cases::operations()) {
+    EXPECT_TRUE(catalogued.contains(op.name)) << op.name;
+    ops.push_back(&op);
+  }
+  // Operations are drawn evenly: 2000 cases miss none of a few dozen.
+  std::set<const cases::Operation*> drawn;
+  RandomCases random(1, ops);
+  for (int i = 0; i < 2000 && drawn.size() < ops.size(); ++i) drawn.insert(random.Next().op);
+  for (const cases::Operation* op : ops) EXPECT_TRUE(drawn.contains(op)) << op->name;
 }
 
 TEST(RandomCasesTest, SameSeedSameCasesAndEveryCaseWellFormed) {

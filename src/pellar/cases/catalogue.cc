@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "pellar/cases/ops.h"
+#include "pellar/cases/records.h"
 #include "pellar/cert/corpora.h"
 #include "pellar/cert/fixtures.h"
 #include "pellar/fatal.h"
@@ -567,10 +568,7 @@ std::vector<Case> CertDecodeCases() {
 
   const auto marshal_case = [&](std::string name, const chain::QuorumCert& c) {
     Row in = PositionInputs(c.Position);
-    in["version"] = std::uint64_t{c.Version};
-    in["qc_type"] = std::uint64_t{c.Type};
-    in["tier"] = std::uint64_t{c.Tier};
-    in["threshold"] = std::uint64_t{c.Threshold};
+    records::Write(c, records::kCertHeader, in);
     in["vote_count"] = std::uint64_t{c.Votes.size()};
     const std::string wire = WireOf(c);
     in["votes"] = wire.substr(2 * chain::qcHeaderSize);

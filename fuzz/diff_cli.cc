@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto& options = std::get<pellar::DiffOptions>(parsed);
   Check(!options.wrapper.empty(), "diff cli: a wrapper is named");
-  Check(options.cases > 0 || options.time.has_value(), "diff cli: the run is bounded");
+  Check(options.cases.has_value() || options.time.has_value(), "diff cli: the run is bounded");
   Check(options.timeout.count() > 0, "diff cli: the reply timeout is positive");
   if (const auto words = pellar::diff::SplitWords(options.wrapper)) {
     Check(!words->empty() && !words->front().empty(), "diff cli: a command to run");

@@ -272,6 +272,13 @@ TEST_F(DiffProgramTest, BrokenWrappersFailWithTheirReason) {
             "directory\n");
 }
 
+// -n bounds the run whatever its value: 0 sends no case.
+TEST_F(DiffProgramTest, NoCasesForNZero) {
+  const Outcome r = Diff({"-wrapper", PELLAR_WRAPPER_BINARY, "-n", "0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(LastLine(r.out), "pellar-diff: sent 0, agreed 0, disagreed 0, skipped 0 (seed 1)");
+}
+
 // The reference wrapper bounds a request line as pellar-diff bounds a reply: an endless one is
 // refused at the bound, not read into memory whole.
 TEST_F(DiffProgramTest, ReferenceWrapperRefusesARequestLineOverTheBound) {

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     return checked;
   };
   const auto more = [&] {
-    return (options.cases == 0 || sent + batch_sent < options.cases) && Clock::now() < deadline;
+    return (!options.cases || sent + batch_sent < *options.cases) && Clock::now() < deadline;
   };
   const auto add = [&](DiffCase c) -> qor::errors::Status {
     if (differ.implements(c.op->name)) ++batch_sent;

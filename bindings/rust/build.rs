@@ -21,13 +21,20 @@ fn main() {
 fn pkg_config_lib_dirs() -> Vec<String> {
     let hint = "set PKG_CONFIG_PATH to the directory holding qor.pc, \
                 or QOR_LIB_DIR to the one holding libqor_capi.so";
-    let output = match Command::new("pkg-config").args(["--libs-only-L", "qor"]).output() {
+    let output = match Command::new("pkg-config")
+        .args(["--libs-only-L", "qor"])
+        .output()
+    {
         Ok(output) => output,
         Err(e) => fail(&format!("cannot run pkg-config: {}; {}", e, hint)),
     };
     if !output.status.success() {
         let why = String::from_utf8_lossy(&output.stderr);
-        fail(&format!("pkg-config finds no qor ({}); {}", why.trim(), hint));
+        fail(&format!(
+            "pkg-config finds no qor ({}); {}",
+            why.trim(),
+            hint
+        ));
     }
     String::from_utf8_lossy(&output.stdout)
         .split_whitespace()

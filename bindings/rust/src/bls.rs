@@ -113,5 +113,9 @@ pub fn batch_verify(
         signatures.extend_from_slice(&signature.0);
     }
     let first = ffi::batch_verify(message, &keys, &signatures, ctx.map(Context::raw))?;
-    Ok(if first < entries.len() { Some(first) } else { None })
+    Ok(if first < entries.len() {
+        Some(first)
+    } else {
+        None
+    })
 }

@@ -79,6 +79,23 @@ pub struct Vote<'a> {
 
 /// A quorum certificate: a header and votes in the order held. Immutable once made, so it may be
 /// shared between threads.
+///
+/// Dropping it frees it, once: a certificate dropped cannot be used or dropped again,
+///
+/// ```compile_fail,E0382
+/// let cert = qor::QuorumCert::new(&qor::CertHeader::default(), &[]).unwrap();
+/// drop(cert);
+/// cert.vote_count();
+/// ```
+///
+/// and the votes it lends cannot outlive it.
+///
+/// ```compile_fail,E0597
+/// let vote = {
+///     let cert = qor::QuorumCert::unmarshal_binary(&[]).unwrap();
+///     cert.vote(0)
+/// };
+/// ```
 pub struct QuorumCert {
     raw: ffi::Cert,
 }
@@ -185,7 +202,17 @@ impl fmt::Debug for QuorumCert {
 }
 
 /// A committee's public keys by node ID. Immutable once built: verification only reads it, so
-/// one table may serve any number of threads at once.
+/// one table may serve any number of threads at once. A table cannot be dropped while a
+/// verification borrows it:
+///
+/// ```compile_fail,E0505
+/// let table = qor::KeyTable::from_compressed(&[]).unwrap();
+/// let cert = qor::QuorumCert::unmarshal_binary(&[]).unwrap();
+/// std::thread::scope(|s| {
+///     s.spawn(|| cert.verify(&table, 0, None));
+///     drop(table);
+/// });
+/// ```
 pub struct KeyTable {
     raw: ffi::KeyTable,
 }

@@ -105,7 +105,10 @@ impl ErrorKind {
     }
 
     fn from_status(status: i32) -> Option<ErrorKind> {
-        ErrorKind::ALL.iter().copied().find(|&kind| kind as i32 == status)
+        ErrorKind::ALL
+            .iter()
+            .copied()
+            .find(|&kind| kind as i32 == status)
     }
 }
 

@@ -265,8 +265,11 @@ extern "C" {
         out: *mut *mut QorCert,
         err: *mut QorError,
     ) -> Status;
-    fn qor_cert_new(header: *const CertHeader, out: *mut *mut QorCert, err: *mut QorError)
-        -> Status;
+    fn qor_cert_new(
+        header: *const CertHeader,
+        out: *mut *mut QorCert,
+        err: *mut QorError,
+    ) -> Status;
     fn qor_cert_add_vote(
         cert: *mut QorCert,
         node_id: *const u8,
@@ -276,8 +279,11 @@ extern "C" {
         err: *mut QorError,
     ) -> Status;
     fn qor_cert_free(cert: *mut QorCert);
-    fn qor_cert_get_header(cert: *const QorCert, out: *mut CertHeader, err: *mut QorError)
-        -> Status;
+    fn qor_cert_get_header(
+        cert: *const QorCert,
+        out: *mut CertHeader,
+        err: *mut QorError,
+    ) -> Status;
     fn qor_cert_vote_count(cert: *const QorCert) -> usize;
     fn qor_cert_get_vote(
         cert: *const QorCert,
@@ -345,8 +351,7 @@ extern "C" {
         digest_out: *mut u8,
         err: *mut QorError,
     ) -> Status;
-    fn qor_bridge_profile_validate(profile: *const RawBridgeProfile, err: *mut QorError)
-        -> Status;
+    fn qor_bridge_profile_validate(profile: *const RawBridgeProfile, err: *mut QorError) -> Status;
     fn qor_builtin_profile(which: c_int, out: *mut RawChainProfile, err: *mut QorError) -> Status;
     fn qor_builtin_bridge_profile(
         which: c_int,
@@ -426,7 +431,12 @@ fn call(f: impl FnOnce(*mut QorError) -> Status) -> Result<()> {
 /// here or when memory runs out, and then it stops the thread as Rust's own allocations do.
 fn must(status: Status, function: &str) {
     if status != OK {
-        panic!("qor: {} failed with status {} ({})", function, status, status_name(status).unwrap_or(""));
+        panic!(
+            "qor: {} failed with status {} ({})",
+            function,
+            status,
+            status_name(status).unwrap_or("")
+        );
     }
 }
 
@@ -540,7 +550,13 @@ pub(crate) fn sign(sk: &[u8; SECRET_KEY_SIZE], msg: &[u8]) -> [u8; SIGNATURE_SIZ
     let mut out = [0u8; SIGNATURE_SIZE];
     // SAFETY: reads 32 bytes and `msg`; writes 96 bytes.
     let status = unsafe {
-        qor_sign(sk.as_ptr(), msg.as_ptr(), msg.len(), out.as_mut_ptr(), ptr::null_mut())
+        qor_sign(
+            sk.as_ptr(),
+            msg.as_ptr(),
+            msg.len(),
+            out.as_mut_ptr(),
+            ptr::null_mut(),
+        )
     };
     must(status, "qor_sign");
     out
@@ -550,7 +566,14 @@ pub(crate) fn verify(pk: &[u8; PUBLIC_KEY_SIZE], sig: &[u8; SIGNATURE_SIZE], msg
     let mut valid = false;
     // SAFETY: reads 48 bytes, 96 bytes and `msg`; writes one bool.
     let status = unsafe {
-        qor_verify(pk.as_ptr(), sig.as_ptr(), msg.as_ptr(), msg.len(), &mut valid, ptr::null_mut())
+        qor_verify(
+            pk.as_ptr(),
+            sig.as_ptr(),
+            msg.as_ptr(),
+            msg.len(),
+            &mut valid,
+            ptr::null_mut(),
+        )
     };
     must(status, "qor_verify");
     valid
@@ -574,7 +597,9 @@ pub(crate) fn batch_verify(
     ctx: Option<&Context>,
 ) -> Result<usize> {
     let count = public_keys.len() / PUBLIC_KEY_SIZE;
-    assert!(public_keys.len() == count * PUBLIC_KEY_SIZE && signatures.len() == count * SIGNATURE_SIZE);
+    assert!(
+        public_keys.len() == count * PUBLIC_KEY_SIZE && signatures.len() == count * SIGNATURE_SIZE
+    );
     let mut first_invalid = 0usize;
     // SAFETY: reads `msg`, `count` keys and `count` signatures; writes one size.
     call(|err| unsafe {
@@ -599,7 +624,12 @@ pub(crate) fn node_id_string(node_id: &[u8; NODE_ID_SIZE]) -> String {
     let mut len = 0usize;
     // SAFETY: reads 20 bytes; writes at most 41 and the length.
     let status = unsafe {
-        qor_node_id_string(node_id.as_ptr(), out.as_mut_ptr().cast(), &mut len, ptr::null_mut())
+        qor_node_id_string(
+            node_id.as_ptr(),
+            out.as_mut_ptr().cast(),
+            &mut len,
+            ptr::null_mut(),
+        )
     };
     must(status, "qor_node_id_string");
     ascii(out[..len.min(NODE_ID_STRING_SIZE)].to_vec())
@@ -610,7 +640,12 @@ pub(crate) fn node_id_json(node_id: &[u8; NODE_ID_SIZE]) -> String {
     let mut len = 0usize;
     // SAFETY: reads 20 bytes; writes at most 43 and the length.
     let status = unsafe {
-        qor_node_id_json(node_id.as_ptr(), out.as_mut_ptr().cast(), &mut len, ptr::null_mut())
+        qor_node_id_json(
+            node_id.as_ptr(),
+            out.as_mut_ptr().cast(),
+            &mut len,
+            ptr::null_mut(),
+        )
     };
     must(status, "qor_node_id_json");
     ascii(out[..len.min(NODE_ID_JSON_SIZE)].to_vec())
@@ -633,7 +668,10 @@ pub(crate) fn short_id_from_string(text: &str) -> Result<[u8; SHORT_ID_SIZE]> {
     fixed(|out, err| unsafe { qor_short_id_from_string(text_ptr(text), text.len(), out, err) })
 }
 
-pub(crate) fn short_id_from_prefixed_string(text: &str, prefix: &str) -> Result<[u8; SHORT_ID_SIZE]> {
+pub(crate) fn short_id_from_prefixed_string(
+    text: &str,
+    prefix: &str,
+) -> Result<[u8; SHORT_ID_SIZE]> {
     // SAFETY: reads `text` and `prefix`; writes 20 bytes.
     fixed(|out, err| unsafe {
         qor_short_id_from_prefixed_string(
@@ -683,7 +721,10 @@ fn handle<T>(f: impl FnOnce(*mut *mut T, *mut QorError) -> Status) -> Result<Non
     let mut out = ptr::null_mut();
     call(|err| f(&mut out, err))?;
     NonNull::new(out).ok_or_else(|| {
-        Error::from_status(ErrorKind::Internal as i32, "a call succeeded and made no handle".into())
+        Error::from_status(
+            ErrorKind::Internal as i32,
+            "a call succeeded and made no handle".into(),
+        )
     })
 }
 
@@ -705,7 +746,9 @@ impl Drop for Cert {
 impl Cert {
     pub(crate) fn new(header: &CertHeader, votes: &[Vote<'_>]) -> Result<Cert> {
         // SAFETY: `header` has the layout of qor_cert_header.
-        let cert = Cert(handle(|out, err| unsafe { qor_cert_new(header, out, err) })?);
+        let cert = Cert(handle(|out, err| unsafe {
+            qor_cert_new(header, out, err)
+        })?);
         let holder = ErrorHolder::new()?;
         for vote in votes {
             // SAFETY: the certificate is ours alone; the node ID and signature are read (copied).
@@ -761,7 +804,8 @@ impl Cert {
             signature_len: 0,
         };
         // SAFETY: reads the certificate; writes one qor_vote.
-        let status = unsafe { qor_cert_get_vote(self.0.as_ptr(), index, &mut raw, ptr::null_mut()) };
+        let status =
+            unsafe { qor_cert_get_vote(self.0.as_ptr(), index, &mut raw, ptr::null_mut()) };
         must(status, "qor_cert_get_vote");
         let signature = if raw.signature.is_null() || raw.signature_len == 0 {
             &[][..]
@@ -770,7 +814,11 @@ impl Cert {
             // `self` is borrowed: nothing changes a certificate once made.
             unsafe { slice::from_raw_parts(raw.signature, raw.signature_len) }
         };
-        Some(Vote { node_id: NodeID(raw.node_id), accept: raw.accept, signature })
+        Some(Vote {
+            node_id: NodeID(raw.node_id),
+            accept: raw.accept,
+            signature,
+        })
     }
 
     pub(crate) fn verify(
@@ -781,7 +829,13 @@ impl Cert {
     ) -> Result<()> {
         // SAFETY: reads the certificate and the table; the context is shared by design.
         call(|err| unsafe {
-            qor_cert_verify(self.0.as_ptr(), table.0.as_ptr(), epoch_height, context_ptr(ctx), err)
+            qor_cert_verify(
+                self.0.as_ptr(),
+                table.0.as_ptr(),
+                epoch_height,
+                context_ptr(ctx),
+                err,
+            )
         })
     }
 
@@ -815,8 +869,14 @@ impl Cert {
         accepted_tier: u8,
         ctx: Option<&Context>,
     ) -> Result<Vec<Result<()>>> {
-        let pointers: Vec<*const QorCert> = certs.iter().map(|c| c.0.as_ptr() as *const QorCert).collect();
-        let holders = certs.iter().map(|_| ErrorHolder::new()).collect::<Result<Vec<_>>>()?;
+        let pointers: Vec<*const QorCert> = certs
+            .iter()
+            .map(|c| c.0.as_ptr() as *const QorCert)
+            .collect();
+        let holders = certs
+            .iter()
+            .map(|_| ErrorHolder::new())
+            .collect::<Result<Vec<_>>>()?;
         let errors: Vec<*mut QorError> = holders.iter().map(ErrorHolder::as_ptr).collect();
         let mut statuses = vec![OK; certs.len()];
         // SAFETY: reads the certificates and the table; writes one status and one error per
@@ -835,7 +895,11 @@ impl Cert {
                 err,
             )
         })?;
-        Ok(statuses.iter().zip(&holders).map(|(&status, holder)| holder.check(status)).collect())
+        Ok(statuses
+            .iter()
+            .zip(&holders)
+            .map(|(&status, holder)| holder.check(status))
+            .collect())
     }
 }
 
@@ -858,7 +922,9 @@ impl KeyTable {
     /// `node_ids` 20 bytes each and `public_keys` 48 bytes each, as many of each.
     pub(crate) fn from_compressed(node_ids: &[u8], public_keys: &[u8]) -> Result<KeyTable> {
         let count = node_ids.len() / NODE_ID_SIZE;
-        assert!(node_ids.len() == count * NODE_ID_SIZE && public_keys.len() == count * PUBLIC_KEY_SIZE);
+        assert!(
+            node_ids.len() == count * NODE_ID_SIZE && public_keys.len() == count * PUBLIC_KEY_SIZE
+        );
         // SAFETY: reads `count` node IDs and keys.
         handle(|out, err| unsafe {
             qor_key_table_from_compressed(node_ids.as_ptr(), public_keys.as_ptr(), count, out, err)
@@ -869,7 +935,9 @@ impl KeyTable {
     /// `node_ids` 20 bytes each and `secret_keys` 32 bytes each, as many of each.
     pub(crate) fn from_secret_keys(node_ids: &[u8], secret_keys: &[u8]) -> Result<KeyTable> {
         let count = node_ids.len() / NODE_ID_SIZE;
-        assert!(node_ids.len() == count * NODE_ID_SIZE && secret_keys.len() == count * SECRET_KEY_SIZE);
+        assert!(
+            node_ids.len() == count * NODE_ID_SIZE && secret_keys.len() == count * SECRET_KEY_SIZE
+        );
         // SAFETY: reads `count` node IDs and secret keys.
         handle(|out, err| unsafe {
             qor_key_table_from_secret_keys(node_ids.as_ptr(), secret_keys.as_ptr(), count, out, err)
@@ -1076,7 +1144,11 @@ mod tests {
     fn structs_have_the_layouts_the_header_pins() {
         let position = VotePosition::default();
         assert_eq!(
-            [offset!(position, height), offset!(position, round), offset!(position, block_id)],
+            [
+                offset!(position, height),
+                offset!(position, round),
+                offset!(position, block_id)
+            ],
             [32, 40, 44]
         );
         assert_eq!(offset!(position, validator_set_root), 44 + 6 * 32);
@@ -1090,12 +1162,23 @@ mod tests {
             ],
             [2, 3, 4, 8]
         );
-        let vote = RawVote { node_id: [0; 20], accept: false, signature: ptr::null(), signature_len: 0 };
+        let vote = RawVote {
+            node_id: [0; 20],
+            accept: false,
+            signature: ptr::null(),
+            signature_len: 0,
+        };
         assert_eq!(
-            [offset!(vote, accept), offset!(vote, signature), offset!(vote, signature_len)],
+            [
+                offset!(vote, accept),
+                offset!(vote, signature),
+                offset!(vote, signature_len)
+            ],
             [20, 24, 32]
         );
-        let profile = raw_profile(&ChainSecurityProfile::builtin(crate::BuiltinProfile::StrictPQ));
+        let profile = raw_profile(&ChainSecurityProfile::builtin(
+            crate::BuiltinProfile::StrictPQ,
+        ));
         assert_eq!(
             [
                 offset!(profile, profile_name),
@@ -1111,7 +1194,9 @@ mod tests {
             ],
             [8, 16, 24, 72, 80, 96, 112, 116, 123, 129]
         );
-        let bridge = raw_bridge_profile(&BridgeProfile::builtin(crate::BuiltinBridgeProfile::StrictPQ));
+        let bridge = raw_bridge_profile(&BridgeProfile::builtin(
+            crate::BuiltinBridgeProfile::StrictPQ,
+        ));
         assert_eq!(
             [
                 offset!(bridge, name),

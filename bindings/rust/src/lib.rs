@@ -29,8 +29,7 @@ mod ids;
 mod profile;
 
 pub use bls::{
-    batch_verify, PublicKey, SecretKey, Signature, PUBLIC_KEY_SIZE, SECRET_KEY_SIZE,
-    SIGNATURE_SIZE,
+    batch_verify, PublicKey, SecretKey, Signature, PUBLIC_KEY_SIZE, SECRET_KEY_SIZE, SIGNATURE_SIZE,
 };
 pub use cert::{
     tier, CertHeader, Context, KeyTable, QuorumCert, Vote, VotePosition, ID_SIZE, QC_FINALITY,
@@ -39,8 +38,7 @@ pub use cert::{
 pub use error::{Error, ErrorKind, Result};
 pub use ids::{cb58_decode, cb58_encode, hex_decode, NodeID, ShortID, NODE_ID_SIZE, SHORT_ID_SIZE};
 pub use profile::{
-    BridgeProfile, BuiltinBridgeProfile, BuiltinProfile, ChainSecurityProfile,
-    PROFILE_DIGEST_SIZE,
+    BridgeProfile, BuiltinBridgeProfile, BuiltinProfile, ChainSecurityProfile, PROFILE_DIGEST_SIZE,
 };
 
 /// The ABI version of the C interface this crate is written for; [`abi_version`] is that of the
@@ -87,3 +85,8 @@ pub fn vesk_signer_floor(n: i64) -> i64 {
 pub fn alpha_for_k(k: i64) -> i64 {
     ffi::alpha_for_k(k)
 }
+
+// The README's example compiles.
+#[cfg(doctest)]
+#[doc = include_str!("../README.md")]
+struct ReadmeExample;

@@ -20,8 +20,9 @@ struct Corpus(PathBuf);
 
 impl Corpus {
     fn write(suite: &str) -> Corpus {
-        let pellar = std::env::var_os("PELLAR")
-            .expect("set PELLAR to the pellar binary (build/default/pellar) to run the corpus tests");
+        let pellar = std::env::var_os("PELLAR").expect(
+            "set PELLAR to the pellar binary (build/default/pellar) to run the corpus tests",
+        );
         let dir = std::env::temp_dir().join(format!("qor-rust-{}-{}", suite, std::process::id()));
         let _ = std::fs::remove_dir_all(&dir);
         std::fs::create_dir_all(&dir).expect("a temporary directory");
@@ -32,7 +33,13 @@ impl Corpus {
             .stdout(std::process::Stdio::null())
             .status()
             .unwrap_or_else(|e| panic!("run {:?}: {}", pellar, e));
-        assert!(status.success(), "{:?} -suite {} failed: {}", pellar, suite, status);
+        assert!(
+            status.success(),
+            "{:?} -suite {} failed: {}",
+            pellar,
+            suite,
+            status
+        );
         corpus
     }
 
@@ -61,7 +68,11 @@ struct Row(Vec<(String, Json)>);
 
 impl Row {
     fn get(&self, key: &str) -> &Json {
-        self.0.iter().find(|(k, _)| k == key).map(|(_, v)| v).unwrap_or_else(|| panic!("no key {}", key))
+        self.0
+            .iter()
+            .find(|(k, _)| k == key)
+            .map(|(_, v)| v)
+            .unwrap_or_else(|| panic!("no key {}", key))
     }
     fn has(&self, key: &str) -> bool {
         self.0.iter().any(|(k, _)| k == key)
@@ -70,20 +81,29 @@ impl Row {
         self.get("name").as_str().unwrap_or("").to_owned()
     }
     fn text(&self, key: &str) -> &str {
-        self.get(key).as_str().unwrap_or_else(|| panic!("{} is no text", key))
+        self.get(key)
+            .as_str()
+            .unwrap_or_else(|| panic!("{} is no text", key))
     }
     fn bytes(&self, key: &str) -> Vec<u8> {
         qor::hex_decode(self.text(key)).unwrap_or_else(|e| panic!("{}: {}", key, e))
     }
     fn array<const N: usize>(&self, key: &str) -> [u8; N] {
-        self.bytes(key).try_into().unwrap_or_else(|_| panic!("{} is not {} bytes", key, N))
+        self.bytes(key)
+            .try_into()
+            .unwrap_or_else(|_| panic!("{} is not {} bytes", key, N))
     }
     fn items<const N: usize>(&self, key: &str) -> Vec<[u8; N]> {
-        self.bytes(key).chunks(N).map(|c| c.try_into().expect("whole items")).collect()
+        self.bytes(key)
+            .chunks(N)
+            .map(|c| c.try_into().expect("whole items"))
+            .collect()
     }
     fn int<T: std::str::FromStr>(&self, key: &str) -> T {
         match self.get(key) {
-            Json::Number(n) => n.parse().unwrap_or_else(|_| panic!("{} = {} is out of range", key, n)),
+            Json::Number(n) => n
+                .parse()
+                .unwrap_or_else(|_| panic!("{} = {} is out of range", key, n)),
             other => panic!("{} is no integer: {:?}", key, other),
         }
     }
@@ -114,15 +134,30 @@ impl Row {
 }
 
 /// Runs `check` on every row of `file`, then fails with every row that disagreed.
-fn each_row(corpus: &Corpus, file: &str, want_rows: usize, check: impl Fn(&Row) -> Result<(), String>) {
+fn each_row(
+    corpus: &Corpus,
+    file: &str,
+    want_rows: usize,
+    check: impl Fn(&Row) -> Result<(), String>,
+) {
     let rows = corpus.rows(file);
     assert_eq!(rows.len(), want_rows, "{}: rows", file);
     let failures: Vec<String> = rows
         .iter()
         .enumerate()
-        .filter_map(|(i, row)| check(row).err().map(|why| format!("{} row {} {}: {}", file, i, row.name(), why)))
+        .filter_map(|(i, row)| {
+            check(row)
+                .err()
+                .map(|why| format!("{} row {} {}: {}", file, i, row.name(), why))
+        })
         .collect();
-    assert!(failures.is_empty(), "{} of {} rows disagree:\n{}", failures.len(), rows.len(), failures.join("\n"));
+    assert!(
+        failures.is_empty(),
+        "{} of {} rows disagree:\n{}",
+        failures.len(),
+        rows.len(),
+        failures.join("\n")
+    );
 }
 
 fn same<T: PartialEq + std::fmt::Debug>(what: &str, got: T, want: T) -> Result<(), String> {
@@ -140,7 +175,11 @@ fn core_files_agree_row_for_row() {
     each_row(&corpus, "vote_message.json", 3, |row| {
         same("version", row.int::<u16>("version"), qor::QC_VERSION)?;
         same("qc_type", row.int::<u8>("qc_type"), qor::QC_FINALITY)?;
-        same("message", row.position().vote_message(row.boolean("accept")).to_vec(), row.bytes("message"))
+        same(
+            "message",
+            row.position().vote_message(row.boolean("accept")).to_vec(),
+            row.bytes("message"),
+        )
     });
 
     each_row(&corpus, "vote_signature.json", 3, |row| {
@@ -154,21 +193,37 @@ fn core_files_agree_row_for_row() {
         for bit in [0, 7, message.len() * 8 / 2, message.len() * 8 - 1] {
             let mut flipped = message.clone();
             flipped[bit / 8] ^= 1 << (bit % 8);
-            same(&format!("verifies with bit {} flipped", bit), pk.verify(&flipped, &sig), false)?;
+            same(
+                &format!("verifies with bit {} flipped", bit),
+                pk.verify(&flipped, &sig),
+                false,
+            )?;
         }
         Ok(())
     });
 
     each_row(&corpus, "stake_floor.json", 22, |row| {
         let total = row.int("total");
-        same("two_thirds_floor", qor::two_thirds_stake_floor(total), row.int("two_thirds_floor"))?;
-        same("half_floor", qor::half_stake_floor(total), row.int("half_floor"))
+        same(
+            "two_thirds_floor",
+            qor::two_thirds_stake_floor(total),
+            row.int("two_thirds_floor"),
+        )?;
+        same(
+            "half_floor",
+            qor::half_stake_floor(total),
+            row.int("half_floor"),
+        )
     });
 
     each_row(&corpus, "committee.json", 18, |row| {
         let n = row.int("n");
         same("vesk_quorum", qor::vesk_quorum(n), row.int("vesk_quorum"))?;
-        same("vesk_signer_floor", qor::vesk_signer_floor(n), row.int("vesk_signer_floor"))?;
+        same(
+            "vesk_signer_floor",
+            qor::vesk_signer_floor(n),
+            row.int("vesk_signer_floor"),
+        )?;
         same(
             "equal_stake_supermajority",
             qor::equal_stake_supermajority_threshold(n),
@@ -193,7 +248,11 @@ fn core_files_agree_row_for_row() {
         // The certificate built from the fields and the decoded votes encodes to the same bytes.
         let votes: Vec<Vote<'_>> = decoded.votes().collect();
         let built = QuorumCert::new(&header, &votes).map_err(|e| e.to_string())?;
-        same("wire", built.marshal_binary().map_err(|e| e.to_string())?, wire)
+        same(
+            "wire",
+            built.marshal_binary().map_err(|e| e.to_string())?,
+            wire,
+        )
     });
 
     each_row(&corpus, "cert_verify.json", 20, |row| {
@@ -212,7 +271,13 @@ fn core_files_agree_row_for_row() {
             "below_threshold" => Some(ErrorKind::QCBelowThreshold),
             other => return Err(format!("unknown verdict {}", other)),
         };
-        same("verdict", cert.verify(&row.committee(), 0, None).err().map(|e| e.kind()), want)
+        same(
+            "verdict",
+            cert.verify(&row.committee(), 0, None)
+                .err()
+                .map(|e| e.kind()),
+            want,
+        )
     });
 }
 
@@ -253,7 +318,11 @@ fn check_operation(row: &Row) -> Result<(), String> {
             expected.sort_by(|a, b| a.0.cmp(&b.0));
             same("outputs", outputs, expected)
         }
-        Ok(outputs) => Err(format!("answered {:?}, want the refusal {:?}", outputs, row.text("error"))),
+        Ok(outputs) => Err(format!(
+            "answered {:?}, want the refusal {:?}",
+            outputs,
+            row.text("error")
+        )),
         Err(ops::Failure::Refused(e)) if row.has("error") => {
             same("error", e.text(), row.text("error"))?;
             same("sentinel", e.sentinel(), row.text("sentinel"))?;
@@ -271,7 +340,12 @@ fn extended_suite_agrees_row_for_row() {
     let manifest = corpus.rows("manifest.json");
     assert_eq!(manifest.len(), 12);
     for entry in &manifest {
-        each_row(&corpus, entry.text("file"), entry.int("rows"), check_operation);
+        each_row(
+            &corpus,
+            entry.text("file"),
+            entry.int("rows"),
+            check_operation,
+        );
     }
 }
 
@@ -279,28 +353,52 @@ fn extended_suite_agrees_row_for_row() {
 fn builtin_profiles_are_the_suites_records() {
     let corpus = Corpus::write("extended");
     let rows = corpus.rows("profiles.json");
-    let row = |name: &str| rows.iter().find(|r| r.name() == name).unwrap_or_else(|| panic!("no row {}", name));
+    let row = |name: &str| {
+        rows.iter()
+            .find(|r| r.name() == name)
+            .unwrap_or_else(|| panic!("no row {}", name))
+    };
     for (which, name) in [
         (qor::BuiltinProfile::StrictPQ, "strict"),
         (qor::BuiltinProfile::Permissive, "permissive"),
         (qor::BuiltinProfile::FIPS, "fips"),
-        (qor::BuiltinProfile::ForkClassicalCompatUnsafe, "fork_classical_compat_unsafe"),
+        (
+            qor::BuiltinProfile::ForkClassicalCompatUnsafe,
+            "fork_classical_compat_unsafe",
+        ),
     ] {
         let profile = qor::ChainSecurityProfile::builtin(which);
         let want = row(&format!("profile_hash/builtin_{}", name));
         assert_eq!(profile.profile_name, want.text("profile_name"));
-        assert_eq!(profile.allowed_proof_backends, want.bytes("allowed_proof_backends"));
-        assert_eq!(profile.profile_hash.to_vec(), want.bytes("digest"), "{:?}", which);
-        assert_eq!(profile.compute_hash().expect("a valid profile"), profile.profile_hash);
+        assert_eq!(
+            profile.allowed_proof_backends,
+            want.bytes("allowed_proof_backends")
+        );
+        assert_eq!(
+            profile.profile_hash.to_vec(),
+            want.bytes("digest"),
+            "{:?}",
+            which
+        );
+        assert_eq!(
+            profile.compute_hash().expect("a valid profile"),
+            profile.profile_hash
+        );
     }
     for (which, name) in [
         (qor::BuiltinBridgeProfile::StrictPQ, "strict_pq"),
-        (qor::BuiltinBridgeProfile::ClassicalCompat, "classical_compat"),
+        (
+            qor::BuiltinBridgeProfile::ClassicalCompat,
+            "classical_compat",
+        ),
     ] {
         let bridge = qor::BridgeProfile::builtin(which);
         let want = row(&format!("bridge_profile_validate/builtin_{}", name));
         assert_eq!(bridge.name, want.text("profile_name"));
-        assert_eq!(bridge.post_quantum_end_to_end, want.boolean("post_quantum_end_to_end"));
+        assert_eq!(
+            bridge.post_quantum_end_to_end,
+            want.boolean("post_quantum_end_to_end")
+        );
         assert_eq!(bridge.validate(), Ok(()));
     }
 }

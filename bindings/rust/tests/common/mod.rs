@@ -22,8 +22,12 @@ impl Committee {
     }
 
     pub fn table(&self) -> KeyTable {
-        let entries: Vec<_> =
-            self.nodes.iter().zip(&self.keys).map(|(n, k)| (*n, *k.public_key().as_bytes())).collect();
+        let entries: Vec<_> = self
+            .nodes
+            .iter()
+            .zip(&self.keys)
+            .map(|(n, k)| (*n, *k.public_key().as_bytes()))
+            .collect();
         KeyTable::from_compressed(&entries).expect("valid keys")
     }
 
@@ -32,11 +36,18 @@ impl Committee {
     pub fn cert(&self, signers: usize, threshold: u32) -> QuorumCert {
         let header = header(threshold);
         let message = header.position.vote_message(true);
-        let signatures: Vec<_> = self.keys[..signers].iter().map(|k| k.sign(&message)).collect();
+        let signatures: Vec<_> = self.keys[..signers]
+            .iter()
+            .map(|k| k.sign(&message))
+            .collect();
         let votes: Vec<Vote<'_>> = self.nodes[..signers]
             .iter()
             .zip(&signatures)
-            .map(|(node, sig)| Vote { node_id: *node, accept: true, signature: sig.as_bytes() })
+            .map(|(node, sig)| Vote {
+                node_id: *node,
+                accept: true,
+                signature: sig.as_bytes(),
+            })
             .collect();
         QuorumCert::new(&header, &votes).expect("a certificate")
     }

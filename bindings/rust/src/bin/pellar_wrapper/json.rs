@@ -35,7 +35,10 @@ const MAX_DEPTH: usize = 64;
 
 /// The one JSON value of `text`, with nothing but whitespace around it.
 pub fn parse(text: &str) -> Result<Json, String> {
-    let mut reader = Reader { bytes: text.as_bytes(), pos: 0 };
+    let mut reader = Reader {
+        bytes: text.as_bytes(),
+        pos: 0,
+    };
     let value = reader.value(0)?;
     reader.skip_whitespace();
     if reader.pos != reader.bytes.len() {
@@ -181,11 +184,16 @@ impl Reader<'_> {
             }
         }
         // The number is ASCII, so its bytes are a valid str.
-        Ok(Json::Number(String::from_utf8_lossy(&self.bytes[start..self.pos]).into_owned()))
+        Ok(Json::Number(
+            String::from_utf8_lossy(&self.bytes[start..self.pos]).into_owned(),
+        ))
     }
 
     fn hex4(&mut self) -> Result<u32, String> {
-        let digits = self.bytes.get(self.pos..self.pos + 4).ok_or_else(|| self.fail("a short \\u escape"))?;
+        let digits = self
+            .bytes
+            .get(self.pos..self.pos + 4)
+            .ok_or_else(|| self.fail("a short \\u escape"))?;
         let text = std::str::from_utf8(digits).map_err(|_| self.fail("a bad \\u escape"))?;
         if !text.bytes().all(|b| b.is_ascii_hexdigit()) {
             return Err(self.fail("a bad \\u escape"));
@@ -198,12 +206,16 @@ impl Reader<'_> {
         self.expect(b'"')?;
         let mut out = Vec::new();
         loop {
-            let byte = self.peek().ok_or_else(|| self.fail("an unterminated string"))?;
+            let byte = self
+                .peek()
+                .ok_or_else(|| self.fail("an unterminated string"))?;
             self.pos += 1;
             match byte {
                 b'"' => break,
                 b'\\' => {
-                    let escape = self.peek().ok_or_else(|| self.fail("an unterminated string"))?;
+                    let escape = self
+                        .peek()
+                        .ok_or_else(|| self.fail("an unterminated string"))?;
                     self.pos += 1;
                     let c = match escape {
                         b'"' => '"',
@@ -291,7 +303,12 @@ fn write_string(out: &mut String, text: &str) {
             '\n' => out.push_str("\\n"),
             '\r' => out.push_str("\\r"),
             '\t' => out.push_str("\\t"),
-            c if (c as u32) < 0x20 => out.push_str(&format!("\\u{:04x}", c as u32)),
+            c if (c as u32) < 0x20 => {
+                const DIGITS: &[u8; 16] = b"0123456789abcdef";
+                out.push_str("\\u00");
+                out.push(DIGITS[c as usize >> 4] as char);
+                out.push(DIGITS[c as usize & 15] as char);
+            }
             c => out.push(c),
         }
     }

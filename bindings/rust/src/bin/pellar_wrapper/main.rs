@@ -37,7 +37,11 @@ fn serve() -> Result<(), String> {
     let mut line = Vec::new();
     loop {
         line.clear();
-        if input.read_until(b'\n', &mut line).map_err(|e| format!("read standard input: {}", e))? == 0 {
+        if input
+            .read_until(b'\n', &mut line)
+            .map_err(|e| format!("read standard input: {}", e))?
+            == 0
+        {
             break;
         }
         if line.pop() != Some(b'\n') {
@@ -66,13 +70,20 @@ fn answer(line: &[u8]) -> Result<String, String> {
     let text = std::str::from_utf8(line).map_err(|_| "a request that is not UTF-8".to_owned())?;
     let request = json::parse(text)?;
     let id = match request.get("id") {
-        Some(Json::Number(n)) if !n.is_empty() && n.bytes().all(|b| b.is_ascii_digit()) => n.clone(),
+        Some(Json::Number(n)) if !n.is_empty() && n.bytes().all(|b| b.is_ascii_digit()) => {
+            n.clone()
+        }
         _ => return Err("no \"id\" that is an unsigned integer".to_owned()),
     };
-    let op = request.get("op").and_then(Json::as_str).ok_or("no \"op\" string")?;
+    let op = request
+        .get("op")
+        .and_then(Json::as_str)
+        .ok_or("no \"op\" string")?;
     let mut reply = vec![("id".to_owned(), Json::Number(id))];
     if op == "operations" {
-        let names = ops::names().map(|name| Json::String(name.to_owned())).collect();
+        let names = ops::names()
+            .map(|name| Json::String(name.to_owned()))
+            .collect();
         reply.push(("ops".to_owned(), Json::Array(names)));
     } else {
         let inputs = match request.get("in") {
@@ -83,7 +94,10 @@ fn answer(line: &[u8]) -> Result<String, String> {
             Ok(outputs) => reply.push(("out".to_owned(), Json::Object(outputs))),
             Err(Failure::Refused(error)) => {
                 reply.push(("error".to_owned(), Json::String(error.text().to_owned())));
-                reply.push(("sentinel".to_owned(), Json::String(error.sentinel().to_owned())));
+                reply.push((
+                    "sentinel".to_owned(),
+                    Json::String(error.sentinel().to_owned()),
+                ));
             }
             Err(Failure::Malformed(why)) => return Err(why),
         }

@@ -44,7 +44,10 @@ pub fn names() -> impl Iterator<Item = &'static str> {
 /// with it).
 #[allow(dead_code)]
 pub fn inputs(name: &str) -> Option<&'static [&'static str]> {
-    OPERATIONS.iter().find(|op| op.name == name).map(|op| op.inputs)
+    OPERATIONS
+        .iter()
+        .find(|op| op.name == name)
+        .map(|op| op.inputs)
 }
 
 /// Operation `name` on `inputs`, which must hold exactly its input keys.
@@ -61,7 +64,11 @@ pub fn run(name: &str, inputs: &[(String, Json)]) -> Answer {
             return Err(malformed(format!("input \"{}\" twice", key)));
         }
     }
-    if let Some(missing) = op.inputs.iter().find(|k| !inputs.iter().any(|(key, _)| key == *k)) {
+    if let Some(missing) = op
+        .inputs
+        .iter()
+        .find(|k| !inputs.iter().any(|(key, _)| key == *k))
+    {
         return Err(malformed(format!("input \"{}\" missing", missing)));
     }
     (op.run)(&Inputs(inputs))
@@ -89,7 +96,9 @@ impl Inputs<'_> {
     }
 
     fn text(&self, key: &str) -> Result<&str, Failure> {
-        self.get(key)?.as_str().ok_or_else(|| Self::wrong(key, "a string"))
+        self.get(key)?
+            .as_str()
+            .ok_or_else(|| Self::wrong(key, "a string"))
     }
 
     fn boolean(&self, key: &str) -> Result<bool, Failure> {
@@ -106,7 +115,9 @@ impl Inputs<'_> {
 
     fn fixed<const N: usize>(&self, key: &str) -> Result<[u8; N], Failure> {
         let bytes = self.hex(key)?;
-        bytes.try_into().map_err(|_| Self::wrong(key, &format!("{} bytes", N)))
+        bytes
+            .try_into()
+            .map_err(|_| Self::wrong(key, &format!("{} bytes", N)))
     }
 
     /// A list: items of N bytes back to back.
@@ -115,7 +126,10 @@ impl Inputs<'_> {
         if bytes.len() % N != 0 {
             return Err(Self::wrong(key, &format!("a list of {}-byte items", N)));
         }
-        Ok(bytes.chunks_exact(N).map(|c| c.try_into().expect("N bytes")).collect())
+        Ok(bytes
+            .chunks_exact(N)
+            .map(|c| c.try_into().expect("N bytes"))
+            .collect())
     }
 
     /// u64: a decimal string.
@@ -141,12 +155,17 @@ impl Inputs<'_> {
     /// u8, u16, u32: a JSON number, no fraction, no exponent, within the type's range.
     fn small<T: TryFrom<u64>>(&self, key: &str) -> Result<T, Failure> {
         let value = match self.get(key)? {
-            Json::Number(n) => decimal(n).and_then(|(negative, v)| if negative { None } else { Some(v) }),
+            Json::Number(n) => {
+                decimal(n).and_then(|(negative, v)| if negative { None } else { Some(v) })
+            }
             _ => None,
         };
-        value
-            .and_then(|v| T::try_from(v).ok())
-            .ok_or_else(|| Self::wrong(key, &format!("an integer of {} bits", std::mem::size_of::<T>() * 8)))
+        value.and_then(|v| T::try_from(v).ok()).ok_or_else(|| {
+            Self::wrong(
+                key,
+                &format!("an integer of {} bits", std::mem::size_of::<T>() * 8),
+            )
+        })
     }
 }
 
@@ -178,7 +197,10 @@ fn decode_hex(text: &str) -> Option<Vec<u8>> {
     if text.len() % 2 != 0 {
         return None;
     }
-    text.as_bytes().chunks_exact(2).map(|pair| Some(digit(pair[0])? << 4 | digit(pair[1])?)).collect()
+    text.as_bytes()
+        .chunks_exact(2)
+        .map(|pair| Some(digit(pair[0])? << 4 | digit(pair[1])?))
+        .collect()
 }
 
 // ---- Writing outputs ----------------------------------------------------------------------------
@@ -263,7 +285,11 @@ fn vote_records(records: &[u8]) -> Result<Vec<Vote<'_>>, Failure> {
         let node_id = NodeID(rest[..20].try_into().expect("20 bytes"));
         let len = u32::from_be_bytes(rest[21..25].try_into().expect("4 bytes")) as usize;
         let signature = rest.get(25..25 + len).ok_or_else(bad)?;
-        votes.push(Vote { node_id, accept: rest[20] == 1, signature });
+        votes.push(Vote {
+            node_id,
+            accept: rest[20] == 1,
+            signature,
+        });
         rest = &rest[25 + len..];
     }
     Ok(votes)
@@ -285,7 +311,9 @@ fn committee(i: &Inputs) -> Result<Vec<(NodeID, [u8; 48])>, Failure> {
     let nodes = i.items::<20>("nodes")?;
     let keys = i.items::<48>("pubkeys")?;
     if nodes.len() != keys.len() {
-        return Err(malformed("inputs \"nodes\" and \"pubkeys\" differ in number".to_owned()));
+        return Err(malformed(
+            "inputs \"nodes\" and \"pubkeys\" differ in number".to_owned(),
+        ));
     }
     Ok(nodes.into_iter().map(NodeID).zip(keys).collect())
 }
@@ -357,7 +385,9 @@ fn marshal_binary(i: &Inputs) -> Answer {
     let records = i.hex("votes")?;
     let votes = vote_records(&records)?;
     if votes.len() as u64 != i.small::<u32>("vote_count")? as u64 {
-        return Err(malformed("input \"vote_count\" is not the number of vote records".to_owned()));
+        return Err(malformed(
+            "input \"vote_count\" is not the number of vote records".to_owned(),
+        ));
     }
     let cert = QuorumCert::new(&header, &votes)?;
     out([("wire", hex(&cert.marshal_binary()?))])
@@ -383,13 +413,20 @@ fn batch_verify(i: &Inputs) -> Answer {
     let keys = i.items::<48>("pks")?;
     let signatures = i.items::<96>("sigs")?;
     if keys.len() != signatures.len() {
-        return Err(malformed("inputs \"pks\" and \"sigs\" differ in number".to_owned()));
+        return Err(malformed(
+            "inputs \"pks\" and \"sigs\" differ in number".to_owned(),
+        ));
     }
     // An entry that does not decode is invalid where it stands: the batch ends before it.
     let entries: Vec<(PublicKey, Signature)> = keys
         .iter()
         .zip(&signatures)
-        .map_while(|(k, s)| Some((PublicKey::from_bytes(k).ok()?, Signature::from_bytes(s).ok()?)))
+        .map_while(|(k, s)| {
+            Some((
+                PublicKey::from_bytes(k).ok()?,
+                Signature::from_bytes(s).ok()?,
+            ))
+        })
         .collect();
     let first_invalid = qor::batch_verify(&message, &entries, None)?.unwrap_or(entries.len());
     out([("first_invalid", number(first_invalid as u64))])
@@ -473,7 +510,12 @@ const OPERATIONS: &[Operation] = &[
     Operation {
         name: "two_thirds_stake_floor",
         inputs: keys!("total"),
-        run: |i| out([("two_thirds_floor", wide(qor::two_thirds_stake_floor(i.u64("total")?)))]),
+        run: |i| {
+            out([(
+                "two_thirds_floor",
+                wide(qor::two_thirds_stake_floor(i.u64("total")?)),
+            )])
+        },
     },
     Operation {
         name: "half_stake_floor",
@@ -496,7 +538,12 @@ const OPERATIONS: &[Operation] = &[
     Operation {
         name: "vesk_signer_floor",
         inputs: keys!("n"),
-        run: |i| out([("vesk_signer_floor", wide(qor::vesk_signer_floor(i.i64("n")?)))]),
+        run: |i| {
+            out([(
+                "vesk_signer_floor",
+                wide(qor::vesk_signer_floor(i.i64("n")?)),
+            )])
+        },
     },
     Operation {
         name: "alpha_for_k",
@@ -519,7 +566,12 @@ const OPERATIONS: &[Operation] = &[
     Operation {
         name: "secret_key_from_bytes",
         inputs: keys!("bytes"),
-        run: |i| out([("sk", hex(SecretKey::from_bytes(&i.hex("bytes")?)?.as_bytes()))]),
+        run: |i| {
+            out([(
+                "sk",
+                hex(SecretKey::from_bytes(&i.hex("bytes")?)?.as_bytes()),
+            )])
+        },
     },
     Operation {
         name: "public_key",
@@ -544,7 +596,10 @@ const OPERATIONS: &[Operation] = &[
         run: |i| {
             let message = i.hex("message")?;
             // A key or signature that does not decode verifies nothing.
-            let valid = match (PublicKey::from_bytes(&i.hex("pk")?), Signature::from_bytes(&i.hex("sig")?)) {
+            let valid = match (
+                PublicKey::from_bytes(&i.hex("pk")?),
+                Signature::from_bytes(&i.hex("sig")?),
+            ) {
                 (Ok(key), Ok(signature)) => key.verify(&message, &signature),
                 _ => false,
             };
@@ -554,14 +609,28 @@ const OPERATIONS: &[Operation] = &[
     Operation {
         name: "public_key_from_bytes",
         inputs: keys!("bytes"),
-        run: |i| out([("pk", hex(PublicKey::from_bytes(&i.hex("bytes")?)?.as_bytes()))]),
+        run: |i| {
+            out([(
+                "pk",
+                hex(PublicKey::from_bytes(&i.hex("bytes")?)?.as_bytes()),
+            )])
+        },
     },
     Operation {
         name: "signature_from_bytes",
         inputs: keys!("bytes"),
-        run: |i| out([("sig", hex(Signature::from_bytes(&i.hex("bytes")?)?.as_bytes()))]),
+        run: |i| {
+            out([(
+                "sig",
+                hex(Signature::from_bytes(&i.hex("bytes")?)?.as_bytes()),
+            )])
+        },
     },
-    Operation { name: "batch_verify", inputs: keys!("message", "pks", "sigs"), run: batch_verify },
+    Operation {
+        name: "batch_verify",
+        inputs: keys!("message", "pks", "sigs"),
+        run: batch_verify,
+    },
     Operation {
         name: "node_id_string",
         inputs: keys!("node_id"),
@@ -619,10 +688,22 @@ const OPERATIONS: &[Operation] = &[
     },
     Operation {
         name: "marshal_binary",
-        inputs: keys!(position, "version", "qc_type", "tier", "threshold", "vote_count", "votes"),
+        inputs: keys!(
+            position,
+            "version",
+            "qc_type",
+            "tier",
+            "threshold",
+            "vote_count",
+            "votes"
+        ),
         run: marshal_binary,
     },
-    Operation { name: "unmarshal_binary", inputs: keys!("wire"), run: unmarshal_binary },
+    Operation {
+        name: "unmarshal_binary",
+        inputs: keys!("wire"),
+        run: unmarshal_binary,
+    },
     Operation {
         name: "key_table",
         inputs: keys!("nodes", "pubkeys"),
@@ -638,17 +719,30 @@ const OPERATIONS: &[Operation] = &[
             let nodes = i.items::<20>("nodes")?;
             let keys = i.items::<32>("sks")?;
             if nodes.len() != keys.len() {
-                return Err(malformed("inputs \"nodes\" and \"sks\" differ in number".to_owned()));
+                return Err(malformed(
+                    "inputs \"nodes\" and \"sks\" differ in number".to_owned(),
+                ));
             }
-            let entries: Vec<(NodeID, [u8; 32])> = nodes.into_iter().map(NodeID).zip(keys).collect();
+            let entries: Vec<(NodeID, [u8; 32])> =
+                nodes.into_iter().map(NodeID).zip(keys).collect();
             KeyTable::from_secret_keys(&entries)?;
             ok()
         },
     },
-    Operation { name: "cert_verify", inputs: keys!("nodes", "pubkeys", "wire"), run: |i| judge(i, None) },
+    Operation {
+        name: "cert_verify",
+        inputs: keys!("nodes", "pubkeys", "wire"),
+        run: |i| judge(i, None),
+    },
     Operation {
         name: "cert_verify_for_policy",
-        inputs: keys!("accepted_tier", "nodes", "pubkeys", "required_threshold", "wire"),
+        inputs: keys!(
+            "accepted_tier",
+            "nodes",
+            "pubkeys",
+            "required_threshold",
+            "wire"
+        ),
         run: |i| {
             let policy = (i.small("required_threshold")?, i.small("accepted_tier")?);
             judge(i, Some(policy))

@@ -11,6 +11,7 @@ mod ops;
 
 use std::path::PathBuf;
 use std::process::Command;
+use std::sync::atomic::{AtomicUsize, Ordering};
 
 use json::Json;
 use qor::{CertHeader, ErrorKind, KeyTable, NodeID, QuorumCert, SecretKey, Vote, VotePosition};
@@ -23,7 +24,14 @@ impl Corpus {
         let pellar = std::env::var_os("PELLAR").expect(
             "set PELLAR to the pellar binary (build/default/pellar) to run the corpus tests",
         );
-        let dir = std::env::temp_dir().join(format!("qor-rust-{}-{}", suite, std::process::id()));
+        // Tests run at once: each writes its own directory.
+        static WRITTEN: AtomicUsize = AtomicUsize::new(0);
+        let dir = std::env::temp_dir().join(format!(
+            "qor-rust-{}-{}-{}",
+            suite,
+            std::process::id(),
+            WRITTEN.fetch_add(1, Ordering::Relaxed)
+        ));
         let _ = std::fs::remove_dir_all(&dir);
         std::fs::create_dir_all(&dir).expect("a temporary directory");
         let corpus = Corpus(dir);

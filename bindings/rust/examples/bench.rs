@@ -18,20 +18,35 @@ use qor::tier;
 
 const ROUNDS: usize = 5;
 const ROUND_TIME: Duration = Duration::from_secs(1);
-const CPP_BENCHMARK: &str = "BM_Cpp/VerifyForPolicy/100";
+/// The C++ call, and the same call through the C interface from C++.
+const CPP_BENCHMARKS: [&str; 2] = ["BM_Cpp/VerifyForPolicy/100", "BM_CApi/VerifyForPolicy/100"];
 
-/// The mean nanoseconds of one call of `f`, over calls that take at least `ROUND_TIME`.
-fn nanos_per_call(mut f: impl FnMut()) -> f64 {
+/// Nanoseconds this thread has run on a processor, from the scheduler's own count: on a machine
+/// that others share, the time a call costs rather than the time it waited.
+fn thread_cpu_nanos() -> u64 {
+    std::fs::read_to_string("/proc/thread-self/schedstat")
+        .ok()
+        .and_then(|s| s.split_whitespace().next()?.parse().ok())
+        .unwrap_or(0)
+}
+
+/// One round: the mean wall-clock and processor nanoseconds of one call of `f`, over calls that
+/// take at least `ROUND_TIME`.
+fn time_per_call(mut f: impl FnMut()) -> Timing {
     f();
     let mut calls: u64 = 1;
     loop {
-        let start = Instant::now();
+        let (start, cpu_start) = (Instant::now(), thread_cpu_nanos());
         for _ in 0..calls {
             f();
         }
-        let elapsed = start.elapsed();
+        let (elapsed, cpu) = (start.elapsed(), thread_cpu_nanos() - cpu_start);
         if elapsed >= ROUND_TIME {
-            return elapsed.as_nanos() as f64 / calls as f64;
+            let per_call = |nanos: f64| nanos / calls as f64;
+            return Timing {
+                real: per_call(elapsed.as_nanos() as f64),
+                cpu: per_call(cpu as f64),
+            };
         }
         // Aim just past the round time, at least doubling.
         let per_call = elapsed.as_nanos().max(1) as f64 / calls as f64;
@@ -40,10 +55,21 @@ fn nanos_per_call(mut f: impl FnMut()) -> f64 {
     }
 }
 
-/// The real time per iteration (ns) of `benchmark` in one run of the Google Benchmark program.
-fn cpp_nanos_per_call(program: &str, benchmark: &str) -> Result<f64, String> {
+/// Nanoseconds per call, wall-clock and on a processor.
+#[derive(Clone, Copy)]
+struct Timing {
+    real: f64,
+    cpu: f64,
+}
+
+/// One run of the Google Benchmark program: the real and CPU time per iteration of each of
+/// `CPP_BENCHMARKS`.
+fn cpp_time_per_call(program: &str) -> Result<[Timing; 2], String> {
     let output = Command::new(program)
-        .arg(format!("--benchmark_filter=^{}$", benchmark))
+        .arg(format!(
+            "--benchmark_filter=^({})$",
+            CPP_BENCHMARKS.join("|")
+        ))
         .arg("--benchmark_format=csv")
         .arg(format!("--benchmark_min_time={}", ROUND_TIME.as_secs_f64()))
         .output()
@@ -57,28 +83,44 @@ fn cpp_nanos_per_call(program: &str, benchmark: &str) -> Result<f64, String> {
     }
     // name,iterations,real_time,cpu_time,time_unit,...
     let stdout = String::from_utf8_lossy(&output.stdout);
-    let row = stdout
-        .lines()
-        .find(|line| line.starts_with(&format!("\"{}\",", benchmark)))
-        .ok_or_else(|| format!("{} printed no row for {}:\n{}", program, benchmark, stdout))?;
-    let fields: Vec<&str> = row.split(',').collect();
-    let time: f64 = fields
-        .get(2)
-        .and_then(|t| t.parse().ok())
-        .ok_or("no real_time")?;
-    let scale = match fields.get(4).copied() {
-        Some("ns") => 1.0,
-        Some("us") => 1e3,
-        Some("ms") => 1e6,
-        Some("s") => 1e9,
-        other => return Err(format!("unknown time unit {:?}", other)),
+    let timing = |benchmark: &str| {
+        let row = stdout
+            .lines()
+            .find(|line| line.starts_with(&format!("\"{}\",", benchmark)))
+            .ok_or_else(|| format!("{} printed no row for {}:\n{}", program, benchmark, stdout))?;
+        let fields: Vec<&str> = row.split(',').collect();
+        let number = |i: usize| {
+            fields
+                .get(i)
+                .and_then(|t| t.parse::<f64>().ok())
+                .ok_or("a bad row")
+        };
+        let scale = match fields.get(4).copied() {
+            Some("ns") => 1.0,
+            Some("us") => 1e3,
+            Some("ms") => 1e6,
+            Some("s") => 1e9,
+            other => return Err(format!("unknown time unit {:?}", other)),
+        };
+        Ok(Timing {
+            real: number(2)? * scale,
+            cpu: number(3)? * scale,
+        })
     };
-    Ok(time * scale)
+    Ok([timing(CPP_BENCHMARKS[0])?, timing(CPP_BENCHMARKS[1])?])
 }
 
-fn median(mut samples: Vec<f64>) -> f64 {
-    samples.sort_by(|a, b| a.partial_cmp(b).expect("no NaN"));
-    samples[samples.len() / 2]
+/// The median of the rounds, each clock on its own.
+fn median(rounds: &[Timing]) -> Timing {
+    let middle = |clock: fn(&Timing) -> f64| {
+        let mut v: Vec<f64> = rounds.iter().map(clock).collect();
+        v.sort_by(|a, b| a.partial_cmp(b).expect("no NaN"));
+        v[v.len() / 2]
+    };
+    Timing {
+        real: middle(|t| t.real),
+        cpu: middle(|t| t.cpu),
+    }
 }
 
 fn main() {
@@ -89,45 +131,50 @@ fn main() {
         cert.verify_for_policy(&table, 0, 67, tier::VESK, None)
             .expect("a certificate that verifies")
     };
-    verify();
 
     let cpp = std::env::var("PELLAR_BENCH").ok();
     let (mut rust_rounds, mut cpp_rounds) = (Vec::new(), Vec::new());
     for _ in 0..ROUNDS {
-        rust_rounds.push(nanos_per_call(verify));
+        rust_rounds.push(time_per_call(verify));
         if let Some(program) = &cpp {
-            cpp_rounds.push(
-                cpp_nanos_per_call(program, CPP_BENCHMARK).unwrap_or_else(|e| {
-                    eprintln!("bench: {}", e);
-                    std::process::exit(1)
-                }),
-            );
+            cpp_rounds.push(cpp_time_per_call(program).unwrap_or_else(|e| {
+                eprintln!("bench: {}", e);
+                std::process::exit(1)
+            }));
         }
     }
-    let rust = median(rust_rounds);
-    println!(
-        "Rust verify_for_policy, 100 votes, 1 thread: {:10.1} us per call",
-        rust / 1e3
-    );
+    let line = |name: &str, t: Timing| {
+        println!(
+            "{:<36} {:9.1} us real {:9.1} us cpu per call",
+            name,
+            t.real / 1e3,
+            t.cpu / 1e3
+        )
+    };
+    let rust = median(&rust_rounds);
+    line("Rust verify_for_policy, 100 votes", rust);
     if !cpp_rounds.is_empty() {
-        let cpp = median(cpp_rounds);
-        println!("C++  {:<38} {:10.1} us per call", CPP_BENCHMARK, cpp / 1e3);
-        println!("Rust / C++: {:.3}", rust / cpp);
+        for (i, name) in CPP_BENCHMARKS.iter().enumerate() {
+            let timing = median(&cpp_rounds.iter().map(|r| r[i]).collect::<Vec<_>>());
+            line(name, timing);
+            println!(
+                "  Rust / this: {:.3} real, {:.3} cpu",
+                rust.real / timing.real,
+                rust.cpu / timing.cpu
+            );
+        }
     }
 
     // The cheapest operation: each call depends on the last, so none can be skipped or merged.
     let mut total = 3u64;
-    let floor = median(
-        (0..ROUNDS)
-            .map(|_| {
-                nanos_per_call(|| {
-                    total = qor::two_thirds_stake_floor(total) ^ 0x9e37_79b9_7f4a_7c15
-                })
-            })
-            .collect(),
-    );
+    let rounds: Vec<Timing> = (0..ROUNDS)
+        .map(|_| {
+            time_per_call(|| total = qor::two_thirds_stake_floor(total) ^ 0x9e37_79b9_7f4a_7c15)
+        })
+        .collect();
+    let floor = median(&rounds);
     println!(
-        "Rust two_thirds_stake_floor: {:.2} ns per call (chain ends at {})",
-        floor, total
+        "Rust two_thirds_stake_floor: {:.2} ns real, {:.2} ns cpu per call (chain ends at {})",
+        floor.real, floor.cpu, total
     );
 }

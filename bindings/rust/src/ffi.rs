@@ -407,10 +407,13 @@ impl ErrorHolder {
             return Ok(());
         }
         let mut len = 0usize;
-        // SAFETY: the holder is live; its text stays valid until the holder is next written or
-        // freed, and is copied before either.
-        let text = unsafe { qor_error_text(self.as_ptr(), &mut len) };
-        Err(Error::from_status(status, lossy(text.cast(), len)))
+        // SAFETY: the holder is live; its text of `len` bytes stays valid until the holder is next
+        // written or freed, and is copied before either.
+        let text = unsafe {
+            let text = qor_error_text(self.as_ptr(), &mut len);
+            lossy(text.cast(), len)
+        };
+        Err(Error::from_status(status, text))
     }
 }
 
@@ -428,7 +431,7 @@ fn call(f: impl FnOnce(*mut QorError) -> Status) -> Result<()> {
 }
 
 /// The status of a call that cannot fail for any input this crate passes: it would only on a bug
-/// here or when memory runs out, and then it stops the thread as Rust's own allocations do.
+/// here or when memory runs out, and then it panics.
 fn must(status: Status, function: &str) {
     if status != OK {
         panic!(
@@ -440,13 +443,15 @@ fn must(status: Status, function: &str) {
     }
 }
 
-/// `len` bytes at `text` as a string; none for a null pointer.
-fn lossy(text: *const u8, len: usize) -> String {
+/// `len` bytes at `text`, copied into a string; none for a null pointer.
+///
+/// # Safety
+/// A non-null `text` points to `len` readable bytes.
+unsafe fn lossy(text: *const u8, len: usize) -> String {
     if text.is_null() || len == 0 {
         return String::new();
     }
-    // SAFETY: the caller passes a text of the library and its length.
-    String::from_utf8_lossy(unsafe { slice::from_raw_parts(text, len) }).into_owned()
+    String::from_utf8_lossy(slice::from_raw_parts(text, len)).into_owned()
 }
 
 /// A fixed-size result, written by `f` on success.
@@ -1035,12 +1040,14 @@ fn raw_bridge_profile(p: &BridgeProfile) -> RawBridgeProfile {
 }
 
 /// `len` bytes at `items`, copied; none for a null pointer.
-fn copied(items: *const u8, len: usize) -> Vec<u8> {
+///
+/// # Safety
+/// A non-null `items` points to `len` readable bytes.
+unsafe fn copied(items: *const u8, len: usize) -> Vec<u8> {
     if items.is_null() || len == 0 {
         return Vec::new();
     }
-    // SAFETY: the caller passes a list of the library's, which lives for the process.
-    unsafe { slice::from_raw_parts(items, len) }.to_vec()
+    slice::from_raw_parts(items, len).to_vec()
 }
 
 pub(crate) fn profile_validate(profile: &ChainSecurityProfile) -> Result<()> {
@@ -1070,17 +1077,25 @@ pub(crate) fn builtin_profile(which: i32) -> ChainSecurityProfile {
     // SAFETY: writes one qor_chain_security_profile whose pointers live for the process.
     let status = unsafe { qor_builtin_profile(which, &mut raw, ptr::null_mut()) };
     must(status, "qor_builtin_profile");
+    // SAFETY: the name and lists point to as many bytes as their lengths say, for the process.
+    let (profile_name, allowed_proof_backends, allowed_proof_formats) = unsafe {
+        (
+            lossy(raw.profile_name.cast(), raw.profile_name_len),
+            copied(raw.allowed_proof_backends, raw.allowed_proof_backends_len),
+            copied(raw.allowed_proof_formats, raw.allowed_proof_formats_len),
+        )
+    };
     ChainSecurityProfile {
         profile_id: raw.profile_id,
-        profile_name: lossy(raw.profile_name.cast(), raw.profile_name_len),
+        profile_name,
         profile_hash: raw.profile_hash,
         hash_suite_id: raw.hash_suite_id,
         identity_scheme_id: raw.identity_scheme_id,
         finality_scheme_id: raw.finality_scheme_id,
         high_value_scheme_id: raw.high_value_scheme_id,
         proof_policy_id: raw.proof_policy_id,
-        allowed_proof_backends: copied(raw.allowed_proof_backends, raw.allowed_proof_backends_len),
-        allowed_proof_formats: copied(raw.allowed_proof_formats, raw.allowed_proof_formats_len),
+        allowed_proof_backends,
+        allowed_proof_formats,
         min_soundness_bits: raw.min_soundness_bits,
         min_hash_output_bits: raw.min_hash_output_bits,
         require_transparent: raw.require_transparent,
@@ -1113,7 +1128,8 @@ pub(crate) fn builtin_bridge_profile(which: i32) -> BridgeProfile {
     must(status, "qor_builtin_bridge_profile");
     BridgeProfile {
         profile_id: raw.profile_id,
-        name: lossy(raw.name.cast(), raw.name_len),
+        // SAFETY: the name points to `name_len` bytes, for the process.
+        name: unsafe { lossy(raw.name.cast(), raw.name_len) },
         source_finality_scheme: raw.source_finality_scheme,
         dest_finality_scheme: raw.dest_finality_scheme,
         proof_policy_id: raw.proof_policy_id,

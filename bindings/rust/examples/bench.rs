@@ -1,12 +1,14 @@
-//! The binding's speed: VerifyForPolicy of a 100-vote certificate on one thread, beside the C++
-//! call, and the cost of one call of the cheapest operation.
+//! The binding's speed, each call beside its twins in the same run: VerifyForPolicy of a 100-vote
+//! certificate on one thread, the vote message, and the cheapest call (two_thirds_stake_floor),
+//! whose time is the cost of crossing from Rust into the library.
 //!
 //!     cargo run --release --example bench
 //!     PELLAR_BENCH=../../build/release/bench/pellar_bench cargo run --release --example bench
 //!
-//! With PELLAR_BENCH, each round times the Rust call and then runs the C++ benchmark
-//! BM_Cpp/VerifyForPolicy/100 (Google Benchmark) for as long; each side's figure is the median
-//! of its rounds, so both meet the same state of the machine.
+//! With PELLAR_BENCH, each round times the Rust calls and then runs their C++ twins (BM_Cpp/...)
+//! and the same calls made from C++ through the C interface (BM_CApi/...) in Google Benchmark;
+//! each figure is the median of its rounds, so every side meets the same state of the machine.
+//! Times are wall-clock and on a processor: on a shared machine the second is the steadier.
 
 #[path = "../tests/common/mod.rs"]
 mod common;
@@ -17,9 +19,22 @@ use std::time::{Duration, Instant};
 use qor::tier;
 
 const ROUNDS: usize = 5;
-const ROUND_TIME: Duration = Duration::from_secs(1);
-/// The C++ call, and the same call through the C interface from C++.
-const CPP_BENCHMARKS: [&str; 2] = ["BM_Cpp/VerifyForPolicy/100", "BM_CApi/VerifyForPolicy/100"];
+const ROUND_TIME: Duration = Duration::from_millis(500);
+
+/// Each call timed: its name, and its twins in C++ and from C++ through the C interface.
+const CALLS: [(&str, &str, &str); 3] = [
+    (
+        "verify_for_policy, 100 votes",
+        "BM_Cpp/VerifyForPolicy/100",
+        "BM_CApi/VerifyForPolicy/100",
+    ),
+    ("vote_message", "BM_Cpp/VoteMessage", "BM_CApi/VoteMessage"),
+    (
+        "two_thirds_stake_floor",
+        "BM_Cpp/TwoThirdsStakeFloor",
+        "BM_CApi/TwoThirdsStakeFloor",
+    ),
+];
 
 /// Nanoseconds this thread has run on a processor, from the scheduler's own count: on a machine
 /// that others share, the time a call costs rather than the time it waited.
@@ -62,14 +77,12 @@ struct Timing {
     cpu: f64,
 }
 
-/// One run of the Google Benchmark program: the real and CPU time per iteration of each of
-/// `CPP_BENCHMARKS`.
-fn cpp_time_per_call(program: &str) -> Result<[Timing; 2], String> {
+/// One run of the Google Benchmark program: the real and CPU time per iteration of each twin,
+/// C++ and C interface, of each of `CALLS`.
+fn cpp_time_per_call(program: &str) -> Result<Vec<[Timing; 2]>, String> {
+    let names: Vec<&str> = CALLS.iter().flat_map(|&(_, cpp, c)| [cpp, c]).collect();
     let output = Command::new(program)
-        .arg(format!(
-            "--benchmark_filter=^({})$",
-            CPP_BENCHMARKS.join("|")
-        ))
+        .arg(format!("--benchmark_filter=^({})$", names.join("|")))
         .arg("--benchmark_format=csv")
         .arg(format!("--benchmark_min_time={}", ROUND_TIME.as_secs_f64()))
         .output()
@@ -107,7 +120,10 @@ fn cpp_time_per_call(program: &str) -> Result<[Timing; 2], String> {
             cpu: number(3)? * scale,
         })
     };
-    Ok([timing(CPP_BENCHMARKS[0])?, timing(CPP_BENCHMARKS[1])?])
+    CALLS
+        .iter()
+        .map(|&(_, cpp, c)| Ok([timing(cpp)?, timing(c)?]))
+        .collect()
 }
 
 /// The median of the rounds, each clock on its own.
@@ -127,15 +143,33 @@ fn main() {
     let committee = common::Committee::new(100);
     let table = committee.table();
     let cert = committee.cert(100, 67);
-    let verify = || {
+    let position = cert.header().position;
+    // Every answer is kept, so no call can be skipped; the calls are independent, as in the
+    // Google Benchmark twins.
+    let (mut message, mut accept) = ([0u8; qor::VOTE_MESSAGE_SIZE], false);
+    let (mut total, mut sum) = (0u64, 0u64);
+    let mut verify = || {
         cert.verify_for_policy(&table, 0, 67, tier::VESK, None)
             .expect("a certificate that verifies")
+    };
+    let mut vote_message = || {
+        accept = !accept;
+        message = position.vote_message(accept);
+    };
+    let mut stake_floor = || {
+        total += 1;
+        sum = sum.wrapping_add(qor::two_thirds_stake_floor(total));
     };
 
     let cpp = std::env::var("PELLAR_BENCH").ok();
     let (mut rust_rounds, mut cpp_rounds) = (Vec::new(), Vec::new());
     for _ in 0..ROUNDS {
-        rust_rounds.push(time_per_call(verify));
+        // Each closure timed as itself, with no indirect call around it.
+        rust_rounds.push([
+            time_per_call(&mut verify),
+            time_per_call(&mut vote_message),
+            time_per_call(&mut stake_floor),
+        ]);
         if let Some(program) = &cpp {
             cpp_rounds.push(cpp_time_per_call(program).unwrap_or_else(|e| {
                 eprintln!("bench: {}", e);
@@ -143,38 +177,31 @@ fn main() {
             }));
         }
     }
-    let line = |name: &str, t: Timing| {
-        println!(
-            "{:<36} {:9.1} us real {:9.1} us cpu per call",
-            name,
-            t.real / 1e3,
-            t.cpu / 1e3
-        )
-    };
-    let rust = median(&rust_rounds);
-    line("Rust verify_for_policy, 100 votes", rust);
-    if !cpp_rounds.is_empty() {
-        for (i, name) in CPP_BENCHMARKS.iter().enumerate() {
-            let timing = median(&cpp_rounds.iter().map(|r| r[i]).collect::<Vec<_>>());
-            line(name, timing);
-            println!(
-                "  Rust / this: {:.3} real, {:.3} cpu",
-                rust.real / timing.real,
-                rust.cpu / timing.cpu
-            );
-        }
-    }
 
-    // The cheapest operation: each call depends on the last, so none can be skipped or merged.
-    let mut total = 3u64;
-    let rounds: Vec<Timing> = (0..ROUNDS)
-        .map(|_| {
-            time_per_call(|| total = qor::two_thirds_stake_floor(total) ^ 0x9e37_79b9_7f4a_7c15)
-        })
-        .collect();
-    let floor = median(&rounds);
+    let show = |t: Timing| format!("{:>12} {:>12}", nanos(t.real), nanos(t.cpu));
     println!(
-        "Rust two_thirds_stake_floor: {:.2} ns real, {:.2} ns cpu per call (chain ends at {})",
-        floor.real, floor.cpu, total
+        "{:<30} {:>25} {:>25} {:>25}",
+        "ns per call: real, cpu", "Rust", "C++", "C from C++"
     );
+    for (i, (name, _, _)) in CALLS.iter().enumerate() {
+        let rust = median(&rust_rounds.iter().map(|r| r[i]).collect::<Vec<_>>());
+        if cpp_rounds.is_empty() {
+            println!("{:<30} {}", name, show(rust));
+            continue;
+        }
+        let cpp = median(&cpp_rounds.iter().map(|r| r[i][0]).collect::<Vec<_>>());
+        let c = median(&cpp_rounds.iter().map(|r| r[i][1]).collect::<Vec<_>>());
+        println!("{:<30} {} {} {}", name, show(rust), show(cpp), show(c));
+        println!(
+            "{:<30} Rust / C++: {:.3} real, {:.3} cpu",
+            "",
+            rust.real / cpp.real,
+            rust.cpu / cpp.cpu
+        );
+    }
+    println!("(kept: {:02x}, {})", message[225], sum);
+}
+
+fn nanos(n: f64) -> String {
+    format!("{:.1}", n)
 }

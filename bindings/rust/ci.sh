@@ -13,6 +13,10 @@ cd "$(dirname "$0")"
 # Debian's toolchain, ahead of any other in PATH.
 export PATH=/usr/bin:$PATH
 unset RUSTUP_TOOLCHAIN
+for tool in cargo rustc cargo-clippy rustfmt pkg-config; do
+  command -v "$tool" >/dev/null ||
+    { echo "ci.sh: $tool is missing: install Debian's cargo rustc rust-clippy rustfmt pkg-config" >&2; exit 1; }
+done
 # A prefix of /usr at configure time puts the libraries in lib/<multiarch>.
 for pc in "$QOR_PREFIX"/lib/pkgconfig "$QOR_PREFIX"/lib/*/pkgconfig; do
   PKG_CONFIG_PATH=$pc${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}

@@ -1,6 +1,6 @@
 //! BLS12-381 keys and signatures. A value of each type is valid by construction: its
-//! constructors check the bytes, and signing, verifying and key tables re-check nothing the
-//! caller can get wrong.
+//! constructors check the bytes, so signing and verifying cannot be refused. Key tables take
+//! unchecked bytes instead, and refuse them with the library's own texts.
 
 use std::fmt;
 

@@ -146,8 +146,7 @@ impl Inputs<'_> {
             Some((false, v)) => i64::try_from(v).ok(),
             // 2^63 is the magnitude of i64::MIN, which wrapping_neg leaves as it is.
             Some((true, v)) if v <= 1 << 63 => Some((v as i64).wrapping_neg()),
-            Some(_) => None,
-            None => None,
+            _ => None,
         };
         value.ok_or_else(|| Self::wrong(key, "a signed 64-bit decimal string"))
     }
@@ -155,9 +154,9 @@ impl Inputs<'_> {
     /// u8, u16, u32: a JSON number, no fraction, no exponent, within the type's range.
     fn small<T: TryFrom<u64>>(&self, key: &str) -> Result<T, Failure> {
         let value = match self.get(key)? {
-            Json::Number(n) => {
-                decimal(n).and_then(|(negative, v)| if negative { None } else { Some(v) })
-            }
+            Json::Number(n) => decimal(n)
+                .filter(|&(negative, _)| !negative)
+                .map(|(_, v)| v),
             _ => None,
         };
         value.and_then(|v| T::try_from(v).ok()).ok_or_else(|| {

@@ -23,7 +23,7 @@ import json
 import statistics
 import subprocess
 import timeit
-from typing import Callable
+from typing import Any, Callable
 
 import qor
 from qor import _capi
@@ -34,7 +34,7 @@ def per_call(fn: Callable[[], object], repeat: int) -> float:
     """The median time of one call of `fn`, in seconds."""
     timer = timeit.Timer(fn)
     number, _ = timer.autorange()
-    return statistics.median(t / number for t in timer.repeat(repeat, number))
+    return float(statistics.median(t / number for t in timer.repeat(repeat, number)))
 
 
 def cpp(bench: str, name: str, repeat: int) -> float:
@@ -46,7 +46,7 @@ def cpp(bench: str, name: str, repeat: int) -> float:
     if not runs:
         raise SystemExit("bench.py: %s has no benchmark %s" % (bench, name))
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-    return statistics.median(b["real_time"] * scale[b["time_unit"]] for b in runs)
+    return float(statistics.median(b["real_time"] * scale[b["time_unit"]] for b in runs))
 
 
 def show(name: str, seconds: float, base: float | None = None, base_name: str = "") -> None:
@@ -63,7 +63,7 @@ def main() -> None:
 
     committee = Committee.of(100)
     cert = committee.cert(100)
-    policy = dict(epoch_height=0, required_threshold=67, accepted_tier=qor.Finality.VESK)
+    policy: dict[str, Any] = dict(epoch_height=0, required_threshold=67, accepted_tier=qor.Finality.VESK)
     lib = _capi.lib
     print("qor %s, %s" % (qor.library_version(), lib._name))
 

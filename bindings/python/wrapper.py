@@ -81,7 +81,8 @@ def cert_outputs(c: qor.QuorumCert) -> Outputs:
 
 
 def committee(i: Inputs) -> qor.KeyTable:
-    return qor.KeyTable.from_compressed(zip(_items(i, "nodes", 20), _items(i, "pubkeys", 48)))
+    return qor.KeyTable.from_compressed(
+        zip(_items(i, "nodes", 20), _items(i, "pubkeys", 48), strict=True))
 
 
 def judge(i: Inputs, check: Callable[[qor.QuorumCert, qor.KeyTable], None]) -> None:
@@ -141,7 +142,7 @@ OPERATIONS: dict[str, Callable[[Inputs], Outputs]] = {
     "unmarshal_binary": lambda i: cert_outputs(qor.QuorumCert.unmarshal_binary(_b(i, "wire"))),
     "key_table": lambda i: ok(lambda: committee(i).close()),
     "key_table_from_secret_keys": lambda i: ok(lambda: qor.KeyTable.from_secret_keys(
-        zip(_items(i, "nodes", 20), _items(i, "sks", 32))).close()),
+        zip(_items(i, "nodes", 20), _items(i, "sks", 32), strict=True)).close()),
     "cert_verify": lambda i: ok(lambda: judge(i, lambda c, t: c.verify(t, epoch_height=0))),
     "cert_verify_for_policy": lambda i: ok(lambda: judge(i, lambda c, t: c.verify_for_policy(
         t, epoch_height=0, required_threshold=i["required_threshold"],

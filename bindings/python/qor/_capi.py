@@ -65,7 +65,7 @@ def _pkg_config_candidates() -> list[str]:
     libdir = done.stdout.strip()
     if done.returncode != 0 or not libdir:
         return []
-    exact = os.path.join(libdir, "lib%s.so" % _LIBRARY)
+    exact = os.path.join(os.path.normpath(libdir), "lib%s.so" % _LIBRARY)
     return [exact] + sorted(glob.glob(exact + ".*"))
 
 

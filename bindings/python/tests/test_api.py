@@ -68,53 +68,54 @@ class BadInput(unittest.TestCase):
     anything reaches the library."""
 
     def test_python_errors(self) -> None:
-        vote = qor.SignedVote(bytes(20), True, b"")
+        q: Any = qor  # the package as a caller without type checking sees it
+        keys: Any = COMMITTEE.public_keys
         cases: list[tuple[str, Callable[[], Any], type[Exception]]] = [
-            ("node ID of 19 bytes", lambda: qor.node_id_string(bytes(19)), ValueError),
-            ("node ID as hex text", lambda: qor.node_id_string("00" * 20), TypeError),
-            ("target of 21 bytes", lambda: qor.node_id_unmarshal_json("null", bytes(21)),
+            ("node ID of 19 bytes", lambda: q.node_id_string(bytes(19)), ValueError),
+            ("node ID as hex text", lambda: q.node_id_string("00" * 20), TypeError),
+            ("target of 21 bytes", lambda: q.node_id_unmarshal_json("null", bytes(21)),
              ValueError),
-            ("ID of 31 bytes", lambda: qor.VotePosition(block_id=bytes(31)), ValueError),
-            ("negative height", lambda: qor.VotePosition(height=-1), ValueError),
-            ("height of 2**64", lambda: qor.VotePosition(height=1 << 64), ValueError),
-            ("round of 2**32", lambda: qor.VotePosition(round=1 << 32), ValueError),
-            ("height as float", lambda: qor.VotePosition(height=1.0), TypeError),
-            ("tier of 256", lambda: qor.QuorumCert(tier=256, position=POSITION, threshold=1),
+            ("ID of 31 bytes", lambda: q.VotePosition(block_id=bytes(31)), ValueError),
+            ("negative height", lambda: q.VotePosition(height=-1), ValueError),
+            ("height of 2**64", lambda: q.VotePosition(height=1 << 64), ValueError),
+            ("round of 2**32", lambda: q.VotePosition(round=1 << 32), ValueError),
+            ("height as float", lambda: q.VotePosition(height=1.0), TypeError),
+            ("tier of 256", lambda: q.QuorumCert(tier=256, position=POSITION, threshold=1),
              ValueError),
             ("version of 2**16",
-             lambda: qor.QuorumCert(version=1 << 16, tier=2, position=POSITION, threshold=1),
+             lambda: q.QuorumCert(version=1 << 16, tier=2, position=POSITION, threshold=1),
              ValueError),
-            ("position as dict", lambda: qor.QuorumCert(tier=2, position={}, threshold=1),
+            ("position as dict", lambda: q.QuorumCert(tier=2, position={}, threshold=1),
              TypeError),
-            ("vote as tuple", lambda: qor.QuorumCert(tier=2, position=POSITION, threshold=1,
-                                                     votes=[(bytes(20), True, b"")]), TypeError),
-            ("accept as int", lambda: qor.SignedVote(bytes(20), 1, b""), TypeError),
-            ("total of -1", lambda: qor.two_thirds_stake_floor(-1), ValueError),
-            ("total of 2**64", lambda: qor.half_stake_floor(1 << 64), ValueError),
-            ("n of 2**63", lambda: qor.vesk_quorum(1 << 63), ValueError),
-            ("k below -2**63", lambda: qor.alpha_for_k(-(1 << 63) - 1), ValueError),
-            ("n as str", lambda: qor.equal_stake_supermajority_threshold("3"), TypeError),
+            ("vote as tuple", lambda: q.QuorumCert(tier=2, position=POSITION, threshold=1,
+                                                   votes=[(bytes(20), True, b"")]), TypeError),
+            ("accept as int", lambda: q.SignedVote(bytes(20), 1, b""), TypeError),
+            ("total of -1", lambda: q.two_thirds_stake_floor(-1), ValueError),
+            ("total of 2**64", lambda: q.half_stake_floor(1 << 64), ValueError),
+            ("n of 2**63", lambda: q.vesk_quorum(1 << 63), ValueError),
+            ("k below -2**63", lambda: q.alpha_for_k(-(1 << 63) - 1), ValueError),
+            ("n as str", lambda: q.equal_stake_supermajority_threshold("3"), TypeError),
             ("required threshold of 2**32", lambda: COMMITTEE.cert(1).verify_for_policy(
                 COMMITTEE.key_table(), epoch_height=0, required_threshold=1 << 32,
                 accepted_tier=2), ValueError),
-            ("table of public keys", lambda: COMMITTEE.cert(1).verify(
-                COMMITTEE.public_keys, epoch_height=0), TypeError),  # type: ignore[arg-type]
+            ("table of public keys",
+             lambda: COMMITTEE.cert(1).verify(keys, epoch_height=0), TypeError),
             ("public key of 47 bytes",
-             lambda: qor.KeyTable.from_compressed([(bytes(20), bytes(47))]), ValueError),
+             lambda: q.KeyTable.from_compressed([(bytes(20), bytes(47))]), ValueError),
             ("secret key of 33 bytes",
-             lambda: qor.KeyTable.from_secret_keys({bytes(20): bytes(33)}), ValueError),
+             lambda: q.KeyTable.from_secret_keys({bytes(20): bytes(33)}), ValueError),
             ("more keys than signatures",
-             lambda: qor.first_invalid_signature(b"", [bytes(48)], []), ValueError),
-            ("negative threads", lambda: qor.Context(-1), ValueError),
+             lambda: q.first_invalid_signature(b"", [bytes(48)], []), ValueError),
+            ("negative threads", lambda: q.Context(-1), ValueError),
             ("profile list item of 256",
-             lambda: qor.ChainSecurityProfile(allowed_proof_formats=(256,)), ValueError),
+             lambda: q.ChainSecurityProfile(allowed_proof_formats=(256,)), ValueError),
             ("profile list as str",
-             lambda: qor.ChainSecurityProfile(allowed_proof_formats="ab"), TypeError),
+             lambda: q.ChainSecurityProfile(allowed_proof_formats="ab"), TypeError),
             ("profile name as bytes",
-             lambda: qor.ChainSecurityProfile(profile_name=b"STRICT"), TypeError),
+             lambda: q.ChainSecurityProfile(profile_name=b"STRICT"), TypeError),
             ("bridge flag as None",
-             lambda: qor.BridgeProfile(post_quantum_end_to_end=None), TypeError),
-            ("builtin 4", lambda: qor.builtin_profile(4), ValueError),
+             lambda: q.BridgeProfile(post_quantum_end_to_end=None), TypeError),
+            ("builtin 4", lambda: q.builtin_profile(4), ValueError),
         ]
         for what, call, error in cases:
             with self.subTest(what):
@@ -136,14 +137,16 @@ class BadInput(unittest.TestCase):
             pks, sigs = [p for p, _ in batch], [s for _, s in batch]
             self.assertEqual(qor.first_invalid_signature(message, pks, sigs), first)
         # A secret key of the wrong length is refused as a secret key of bad bytes.
-        for call in (lambda: qor.sign(sk[:31], message),
-                     lambda: qor.public_from_secret_key(sk + b"\x00")):
+        calls: list[Callable[[], bytes]] = [lambda: qor.sign(sk[:31], message),
+                                            lambda: qor.public_from_secret_key(sk + b"\x00")]
+        for call in calls:
             with self.assertRaises(qor.ErrFailedSecretKeyDeserialize):
                 call()
 
     def test_texts_with_any_bytes_are_refused_not_crashed_on(self) -> None:
-        for text in ("NodeID-\x00\x00", "NodeID-\udcff", b"NodeID-\xff\xfe", "\x00" * 100,
-                     "NodeID-" + "z" * 4000):
+        texts: list[str | bytes] = ["NodeID-\x00\x00", "NodeID-\udcff", b"NodeID-\xff\xfe",
+                                    "\x00" * 100, "NodeID-" + "z" * 4000]
+        for text in texts:
             with self.subTest(repr(text)[:40]):
                 with self.assertRaises(qor.Error):
                     qor.node_id_from_string(text)
@@ -188,7 +191,7 @@ class Handles(unittest.TestCase):
         class Owner:
             pass
 
-        owner, freed = Owner(), []
+        owner, freed = Owner(), list[int]()
         handle = Handle(owner, 42, freed.append, "thing")
         with handle as ptr:
             self.assertEqual(ptr, 42)
@@ -357,7 +360,8 @@ class Loading(unittest.TestCase):
             self.skipTest("pkg-config does not know qor here")
         done = self.import_qor(QOR_LIBRARY=None)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stdout, "%s/libqor_capi.so %s\n" % (libdir, qor.library_version()))
+        path = os.path.join(os.path.normpath(libdir), "libqor_capi.so")
+        self.assertEqual(done.stdout, "%s %s\n" % (path, qor.library_version()))
 
 
 if __name__ == "__main__":

@@ -86,7 +86,8 @@ def setUpModule() -> None:
         raise RuntimeError("set PELLAR to the pellar program (build/default/pellar): these tests "
                            "read the corpus it writes")
     _corpus = tempfile.TemporaryDirectory(prefix="qor-python-corpus-")
-    for args in ([], ["-suite", "extended"]):
+    suites: list[list[str]] = [[], ["-suite", "extended"]]
+    for args in suites:
         subprocess.run([pellar, *args, "-out", _corpus.name], check=True,
                        stdout=subprocess.DEVNULL)
 

@@ -13,7 +13,8 @@
   BM_Cpp/VerifyForPolicy/100 and BM_Cpp/TwoThirdsStakeFloor, and the ratios. For a fair ratio,
   build pellar_bench and the libqor_capi.so this package loads with the same flags and blst.
 
-Each figure is the median over --repeat timings of timeit's autorange loop.
+Each figure is the median of --repeat samples (a timeit loop as long as its autorange chose; one
+run of the C++ benchmark), the samples of the figures compared taken in turns.
 """
 
 from __future__ import annotations
@@ -30,23 +31,41 @@ from qor import _capi
 from tests.committee import Committee
 
 
-def per_call(fn: Callable[[], object], repeat: int) -> float:
-    """The median time of one call of `fn`, in seconds."""
+UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def sampler(fn: Callable[[], object]) -> Callable[[], float]:
+    """A function that times a loop of `fn` (as long as timeit's autorange chose) and returns
+    the time of one call, in seconds."""
     timer = timeit.Timer(fn)
     number, _ = timer.autorange()
-    return float(statistics.median(t / number for t in timer.repeat(repeat, number)))
+    return lambda: timer.timeit(number) / number
 
 
-def cpp(bench: str, name: str, repeat: int) -> float:
-    """The median real time of the Google Benchmark `name`, in seconds."""
-    done = subprocess.run([bench, "--benchmark_filter=^%s$" % name, "--benchmark_format=json",
-                           "--benchmark_repetitions=%d" % repeat], capture_output=True, text=True,
-                          check=True)
-    runs = [b for b in json.loads(done.stdout)["benchmarks"] if b.get("run_type") == "iteration"]
-    if not runs:
-        raise SystemExit("bench.py: %s has no benchmark %s" % (bench, name))
-    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-    return float(statistics.median(b["real_time"] * scale[b["time_unit"]] for b in runs))
+def cpp_sampler(bench: str, name: str) -> Callable[[], float]:
+    """A function that runs the Google Benchmark `name` of `bench` once and returns its real
+    time per iteration, in seconds."""
+    def sample() -> float:
+        done = subprocess.run([bench, "--benchmark_filter=^%s$" % name,
+                               "--benchmark_format=json"], capture_output=True, text=True,
+                              check=True)
+        runs = json.loads(done.stdout)["benchmarks"]
+        if not runs:
+            raise SystemExit("bench.py: %s has no benchmark %s" % (bench, name))
+        return float(runs[0]["real_time"]) * UNITS[runs[0]["time_unit"]]
+
+    sample()
+    return sample
+
+
+def medians(samplers: dict[str, Callable[[], float]], repeat: int) -> dict[str, float]:
+    """The median of `repeat` samples of each, taken in turns so that the load of a busy machine
+    falls on all of them alike."""
+    samples: dict[str, list[float]] = {name: [] for name in samplers}
+    for _ in range(repeat):
+        for name, sample in samplers.items():
+            samples[name].append(sample())
+    return {name: float(statistics.median(times)) for name, times in samples.items()}
 
 
 def show(name: str, seconds: float, base: float | None = None, base_name: str = "") -> None:
@@ -63,7 +82,8 @@ def main() -> None:
 
     committee = Committee.of(100)
     cert = committee.cert(100)
-    policy: dict[str, Any] = dict(epoch_height=0, required_threshold=67, accepted_tier=qor.Finality.VESK)
+    policy: dict[str, Any] = dict(epoch_height=0, required_threshold=67,
+                                  accepted_tier=qor.Finality.VESK)
     lib = _capi.lib
     print("qor %s, %s" % (qor.library_version(), lib._name))
 
@@ -74,29 +94,32 @@ def main() -> None:
                 raise AssertionError("the certificate does not verify")
 
         cert.verify_for_policy(table, **policy)
-        binding_verify = per_call(lambda: cert.verify_for_policy(table, **policy), args.repeat)
-        raw = per_call(raw_verify, args.repeat)
+        samplers = {"binding": sampler(lambda: cert.verify_for_policy(table, **policy)),
+                    "ctypes": sampler(raw_verify)}
+        if args.cpp_bench:
+            samplers["cpp"] = cpp_sampler(args.cpp_bench, "BM_Cpp/VerifyForPolicy/100")
+        verify = medians(samplers, args.repeat)
 
-    floor = per_call(lambda: qor.two_thirds_stake_floor(1 << 62), args.repeat)
-    raw_floor = per_call(lambda: lib.qor_two_thirds_stake_floor(1 << 62), args.repeat)
-    empty = per_call(lambda: None, args.repeat)
+    samplers = {"binding": sampler(lambda: qor.two_thirds_stake_floor(1 << 62)),
+                "ctypes": sampler(lambda: lib.qor_two_thirds_stake_floor(1 << 62)),
+                "empty": sampler(lambda: None)}
+    if args.cpp_bench:
+        samplers["cpp"] = cpp_sampler(args.cpp_bench, "BM_Cpp/TwoThirdsStakeFloor")
+    floor = medians(samplers, args.repeat)
 
     print("VerifyForPolicy, 100 votes, one thread")
-    show("  qor.QuorumCert.verify_for_policy", binding_verify, raw, "of ctypes")
-    show("  qor_cert_verify_for_policy via ctypes", raw)
-    cpp_verify = cpp_floor = None
-    if args.cpp_bench:
-        cpp_verify = cpp(args.cpp_bench, "BM_Cpp/VerifyForPolicy/100", args.repeat)
-        show("  C++ BM_Cpp/VerifyForPolicy/100", cpp_verify)
-        show("  binding against C++", binding_verify, cpp_verify, "of C++")
+    show("  qor.QuorumCert.verify_for_policy", verify["binding"], verify["ctypes"], "of ctypes")
+    show("  qor_cert_verify_for_policy via ctypes", verify["ctypes"])
+    if "cpp" in verify:
+        show("  C++ BM_Cpp/VerifyForPolicy/100", verify["cpp"])
+        show("  the binding against C++", verify["binding"], verify["cpp"], "of C++")
     print("two_thirds_stake_floor")
-    show("  qor.two_thirds_stake_floor", floor)
-    show("  qor_two_thirds_stake_floor via ctypes", raw_floor)
-    show("  an empty Python lambda", empty)
-    if args.cpp_bench:
-        cpp_floor = cpp(args.cpp_bench, "BM_Cpp/TwoThirdsStakeFloor", args.repeat)
-        show("  C++ BM_Cpp/TwoThirdsStakeFloor", cpp_floor)
-        show("  binding overhead per call", floor - cpp_floor)
+    show("  qor.two_thirds_stake_floor", floor["binding"])
+    show("  qor_two_thirds_stake_floor via ctypes", floor["ctypes"])
+    show("  an empty Python lambda", floor["empty"])
+    if "cpp" in floor:
+        show("  C++ BM_Cpp/TwoThirdsStakeFloor", floor["cpp"])
+        show("  the binding's overhead per call", floor["binding"] - floor["cpp"])
 
 
 if __name__ == "__main__":

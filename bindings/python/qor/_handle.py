@@ -1,10 +1,10 @@
 """Ownership of a C handle: freed exactly once, never while a call is using it.
 
-An object that owns a handle (a key table, a context) keeps a Handle. Each call takes the pointer
-for its duration (`with handle as ptr:`, or acquire() and release()); close() frees the handle at once when no call is
-using it, else when the last one gives it back, and does nothing the second time. A handle whose
-owner is collected without close() is freed then (weakref.finalize). Using a closed handle raises
-ValueError, as a closed file does.
+An object that owns a handle (a key table, a context) keeps a Handle. Each call holds the pointer
+for its duration (`with handle as ptr:`, or acquire() and release()). close() frees the handle at
+once when no call holds it, else when the last one lets it go, and does nothing the second time.
+A handle whose owner is collected without close() is freed then (weakref.finalize). Using a
+closed handle raises ValueError, as a closed file does.
 """
 
 from __future__ import annotations

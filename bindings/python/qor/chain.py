@@ -167,8 +167,8 @@ class QuorumCert:
         threshold and tier are the certificate's own claims, which nobody signs: a node judges
         with verify_for_policy."""
         height = _args.uint(epoch_height, "epoch_height", 64)
-        with _cert_handle(self) as cert, _table_handle(table) as t, \
-                context_handle(context) as ctx:
+        with _table_handle(table) as t, context_handle(context) as ctx, \
+                _cert_handle(self) as cert:
             call(lib.qor_cert_verify, cert, t, height, ctx)
 
     def verify_for_policy(self, table: KeyTable, *, epoch_height: int, required_threshold: int,
@@ -179,8 +179,8 @@ class QuorumCert:
         height = _args.uint(epoch_height, "epoch_height", 64)
         required = _args.uint(required_threshold, "required_threshold", 32)
         tier = _args.uint(accepted_tier, "accepted_tier", 8)
-        with _cert_handle(self) as cert, _table_handle(table) as t, \
-                context_handle(context) as ctx:
+        with _table_handle(table) as t, context_handle(context) as ctx, \
+                _cert_handle(self) as cert:
             call(lib.qor_cert_verify_for_policy, cert, t, height, required, tier, ctx)
 
 
@@ -225,7 +225,8 @@ def _cert_of(ptr: int) -> QuorumCert:
         c(lib.qor_cert_get_header, ptr, byref(header))
         for i in range(lib.qor_cert_vote_count(ptr)):
             c(lib.qor_cert_get_vote, ptr, i, byref(vote))
-            sig = ctypes.string_at(vote.signature, vote.signature_len) if vote.signature_len else b""
+            n = vote.signature_len
+            sig = ctypes.string_at(vote.signature, n) if n else b""
             votes.append(SignedVote(bytes(vote.node_id), vote.accept, sig))
     return QuorumCert(version=header.version, qc_type=header.qc_type, tier=header.tier,
                       position=_position_of(header.position), threshold=header.threshold,

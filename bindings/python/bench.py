@@ -81,16 +81,16 @@ def main() -> None:
     args = parser.parse_args()
 
     committee = Committee.of(100)
-    cert = committee.cert(100)
-    policy: dict[str, Any] = dict(epoch_height=0, required_threshold=67,
-                                  accepted_tier=qor.Finality.VESK)
+    cert = committee.cert(100, tier=qor.Finality.ORRIN)  # as the C++ benchmark judges
+    policy: dict[str, Any] = dict(epoch_height=0, required_threshold=100,
+                                  accepted_tier=qor.Finality.ORRIN)
     lib = _capi.lib
     print("qor %s, %s" % (qor.library_version(), lib._name))
 
     with committee.key_table() as table, qor.chain._cert_handle(cert) as handle, \
             table._handle as table_ptr:
         def raw_verify() -> None:
-            if lib.qor_cert_verify_for_policy(handle, table_ptr, 0, 67, 2, None, None) != 0:
+            if lib.qor_cert_verify_for_policy(handle, table_ptr, 0, 100, 3, None, None) != 0:
                 raise AssertionError("the certificate does not verify")
 
         cert.verify_for_policy(table, **policy)

@@ -116,12 +116,12 @@ chain::QuorumCert signedCert(std::int64_t n, std::uint32_t threshold, chain::Fin
   return c;
 }
 
-registry registryFor(std::int64_t n, unsigned maxThreads) {
+registry registryFor(std::int64_t n) {
   std::vector<std::pair<qor::ids::NodeID, bls::PublicKey>> keys;
   withCache([&](FixtureCache& cache) {
     for (std::int64_t i = 0; i < n; ++i) keys.emplace_back(node(i), cache.publicKey(i));
   });
-  auto table = chain::KeyTable::FromKeys(std::move(keys), maxThreads);
+  auto table = chain::KeyTable::FromKeys(std::move(keys));
   if (!table) Fatal(table.error().Text());
   return *std::move(table);
 }

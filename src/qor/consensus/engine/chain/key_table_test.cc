@@ -125,7 +125,7 @@ TEST(KeyTableTest, JudgesVotesOneByOneAndInABatchAlike) {
 }
 
 // Long enough to be split between threads: the answer must still be the first refused vote,
-// wherever the refusals fall and whatever the number of threads.
+// wherever the refusals fall, on the calling thread or on workers.
 TEST(KeyTableTest, FindsTheFirstRefusedVoteOfALongBatch) {
   const Bytes msg(226, 0x5A);
   std::vector<SignedVote> votes;
@@ -133,26 +133,30 @@ TEST(KeyTableTest, FindsTheFirstRefusedVoteOfALongBatch) {
     const auto voter = static_cast<std::uint8_t>(1 + i % 3);
     votes.push_back({Node(voter), true, bls::SignatureToBytes(bls::Sign(Key(voter), msg))});
   }
-  for (const unsigned threads : {1u, 2u, 4u}) {
+  const auto table = KeyTable::FromCompressed(Committee());
+  ASSERT_TRUE(table.has_value());
+  for (const unsigned threads : {0u, 1u, 2u, 4u}) {  // 0: the table itself
     SCOPED_TRACE(threads);
-    const auto table = KeyTable::FromCompressed(Committee(), threads);
-    ASSERT_TRUE(table.has_value());
-    EXPECT_EQ(table->FirstInvalidVote(votes, msg, 0), votes.size());
+    bls::Workers workers(threads);
+    const KeyTableOnWorkers onWorkers(*table, &workers);
+    const VoteVerifier& verifier =
+        threads == 0 ? static_cast<const VoteVerifier&>(*table) : onWorkers;
+    EXPECT_EQ(verifier.FirstInvalidVote(votes, msg, 0), votes.size());
 
     for (std::size_t bad = 0; bad < votes.size(); ++bad) {
       SCOPED_TRACE(bad);
       std::vector<SignedVote> undecodable = votes;
       undecodable[bad].Signature.assign(96, 0);
-      EXPECT_EQ(table->FirstInvalidVote(undecodable, msg, 0), bad);
+      EXPECT_EQ(verifier.FirstInvalidVote(undecodable, msg, 0), bad);
     }
 
     std::vector<SignedVote> mixed = votes;
     mixed[35].Signature.assign(96, 0);
     mixed[30].NodeID = Node(9);
     mixed[25].Signature = votes[26].Signature;
-    EXPECT_EQ(table->FirstInvalidVote(mixed, msg, 0), 25u);
+    EXPECT_EQ(verifier.FirstInvalidVote(mixed, msg, 0), 25u);
     mixed[3].Signature.assign(96, 0);
-    EXPECT_EQ(table->FirstInvalidVote(mixed, msg, 0), 3u);
+    EXPECT_EQ(verifier.FirstInvalidVote(mixed, msg, 0), 3u);
   }
 }
 

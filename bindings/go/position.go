@@ -36,7 +36,7 @@ func (p *VotePosition) VoteMessage(accept bool) [VoteMessageSize]byte {
 	return out
 }
 
-func cID(id ID) [32]C.uint8_t { return *(*[32]C.uint8_t)(unsafe.Pointer(&id)) }
+func cID(id ID) [32]C.uint8_t  { return *(*[32]C.uint8_t)(unsafe.Pointer(&id)) }
 func goID(id [32]C.uint8_t) ID { return *(*ID)(unsafe.Pointer(&id)) }
 
 func (p *VotePosition) toC() C.qor_vote_position {

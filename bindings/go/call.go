@@ -13,15 +13,25 @@ import (
 // call runs one C function with an error holder of its own and gives its status as an error:
 // nil for QOR_OK, else a *Error with the library's text and the status's sentinel.
 func call(f func(e *C.qor_error) C.qor_status) error {
+	return withHolder(func(e *C.qor_error) error { return check(f(e), e) })
+}
+
+// withHolder runs f with an error holder, for a sequence of calls that share it.
+func withHolder(f func(e *C.qor_error) error) error {
 	e := C.qor_error_new()
 	if e == nil {
-		return &Error{Text: ErrOutOfMemory.text, Sentinel: ErrOutOfMemory}
+		return outOfMemory()
 	}
 	defer C.qor_error_free(e)
-	if status := f(e); status != C.QOR_OK {
-		return errorOf(status, e)
+	return f(e)
+}
+
+// check is nil for QOR_OK, else the refusal that e holds.
+func check(status C.qor_status, e *C.qor_error) error {
+	if status == C.QOR_OK {
+		return nil
 	}
-	return nil
+	return errorOf(status, e)
 }
 
 func errorOf(status C.qor_status, e *C.qor_error) *Error {
@@ -72,3 +82,6 @@ func charPtr(b []byte) *C.char { return (*C.char)(unsafe.Pointer(bytesPtr(b))) }
 // liveHandles counts the library's certificates, key tables and contexts that this package holds
 // and has not freed; the tests check that it returns to zero.
 var liveHandles atomic.Int64
+
+// outOfMemory is the refusal when no error holder can be made.
+func outOfMemory() *Error { return &Error{Text: ErrOutOfMemory.text, Sentinel: ErrOutOfMemory} }

@@ -49,57 +49,67 @@ type QuorumCert struct {
 // MarshalBinary is the certificate's binary encoding: 280 bytes of header, then per vote its
 // node ID, accept byte, 4-byte signature length and signature. ErrQCTooLarge for 2^32 votes or
 // more, or a signature of 2^32 bytes or more.
-func (qc *QuorumCert) MarshalBinary() ([]byte, error) {
-	c, err := qc.toC()
-	if err != nil {
-		return nil, err
-	}
-	defer freeCert(c)
+func (qc *QuorumCert) MarshalBinary() (wire []byte, err error) {
 	size := C.QOR_CERT_HEADER_WIRE_SIZE
 	if qc != nil {
 		for i := range qc.Votes {
 			size += len(NodeID{}) + 5 + len(qc.Votes[i].Signature)
 		}
 	}
-	return callBuffer(size, func(out unsafe.Pointer, capacity C.size_t, n *C.size_t, e *C.qor_error) C.qor_status {
-		return C.qor_cert_marshal(c, (*C.uint8_t)(out), capacity, n, e)
+	wire = make([]byte, size)
+	err = withHolder(func(e *C.qor_error) error {
+		c, err := qc.toC(e)
+		if err != nil {
+			return err
+		}
+		defer freeCert(c)
+		var n C.size_t
+		if err := check(C.qor_cert_marshal(c, bytesPtr(wire), C.size_t(len(wire)), &n, e), e); err != nil {
+			return err
+		}
+		wire = wire[:int(n)]
+		return nil
 	})
+	if err != nil {
+		return nil, err
+	}
+	return wire, nil
 }
 
 // UnmarshalBinary sets qc to the certificate encoded in wire. It checks the layout only, never
 // validity, and refuses with ErrQCHeaderTruncated, ErrQCVoteTruncated, ErrQCAcceptByte,
 // ErrQCSignatureLength or ErrQCTrailingBytes, the first fault deciding; qc is unchanged then.
 func (qc *QuorumCert) UnmarshalBinary(wire []byte) error {
-	var c *C.qor_cert
-	if err := call(func(e *C.qor_error) C.qor_status {
-		return C.qor_cert_unmarshal(bytesPtr(wire), C.size_t(len(wire)), &c, e)
-	}); err != nil {
-		return err
-	}
-	liveHandles.Add(1)
-	defer freeCert(c)
-
-	var h C.qor_cert_header
-	must(call(func(e *C.qor_error) C.qor_status { return C.qor_cert_get_header(c, &h, e) }))
-	votes := make([]SignedVote, int(C.qor_cert_vote_count(c)))
-	for i := range votes {
-		var v C.qor_vote
-		must(call(func(e *C.qor_error) C.qor_status { return C.qor_cert_get_vote(c, C.size_t(i), &v, e) }))
-		votes[i] = SignedVote{
-			NodeID:    *(*NodeID)(unsafe.Pointer(&v.node_id)),
-			Accept:    bool(v.accept),
-			Signature: C.GoBytes(unsafe.Pointer(v.signature), C.int(v.signature_len)),
+	return withHolder(func(e *C.qor_error) error {
+		var c *C.qor_cert
+		if err := check(C.qor_cert_unmarshal(bytesPtr(wire), C.size_t(len(wire)), &c, e), e); err != nil {
+			return err
 		}
-	}
-	*qc = QuorumCert{
-		Version:   uint16(h.version),
-		Type:      QCType(h.qc_type),
-		Tier:      Finality(h.tier),
-		Position:  positionFromC(&h.position),
-		Threshold: uint32(h.threshold),
-		Votes:     votes,
-	}
-	return nil
+		liveHandles.Add(1)
+		defer freeCert(c)
+
+		var h C.qor_cert_header
+		must(check(C.qor_cert_get_header(c, &h, e), e))
+		votes := make([]SignedVote, int(C.qor_cert_vote_count(c)))
+		for i := range votes {
+			var v C.qor_vote
+			must(check(C.qor_cert_get_vote(c, C.size_t(i), &v, e), e))
+			votes[i] = SignedVote{
+				NodeID:    *(*NodeID)(unsafe.Pointer(&v.node_id)),
+				Accept:    bool(v.accept),
+				Signature: C.GoBytes(unsafe.Pointer(v.signature), C.int(v.signature_len)),
+			}
+		}
+		*qc = QuorumCert{
+			Version:   uint16(h.version),
+			Type:      QCType(h.qc_type),
+			Tier:      Finality(h.tier),
+			Position:  positionFromC(&h.position),
+			Threshold: uint32(h.threshold),
+			Votes:     votes,
+		}
+		return nil
+	})
 }
 
 // Verify checks qc against the committee's key table t: every vote an accept vote by a distinct
@@ -121,8 +131,8 @@ func (qc *QuorumCert) VerifyForPolicy(t *KeyTable, epochHeight uint64, requiredT
 }
 
 // toC is the library's copy of qc, which the caller frees with freeCert; NULL for a nil qc (the
-// library refuses it as ErrQCNil).
-func (qc *QuorumCert) toC() (*C.qor_cert, error) {
+// library refuses it as ErrQCNil). e holds the refusal, if any.
+func (qc *QuorumCert) toC(e *C.qor_error) (*C.qor_cert, error) {
 	if qc == nil {
 		return nil, nil
 	}
@@ -134,7 +144,7 @@ func (qc *QuorumCert) toC() (*C.qor_cert, error) {
 		position:  qc.Position.toC(),
 	}
 	var c *C.qor_cert
-	if err := call(func(e *C.qor_error) C.qor_status { return C.qor_cert_new(&h, &c, e) }); err != nil {
+	if err := check(C.qor_cert_new(&h, &c, e), e); err != nil {
 		return nil, err
 	}
 	liveHandles.Add(1)
@@ -143,10 +153,9 @@ func (qc *QuorumCert) toC() (*C.qor_cert, error) {
 		// The node ID is copied out: the votes' own memory holds Go pointers, which cgo may not
 		// pass to C.
 		id := v.NodeID
-		if err := call(func(e *C.qor_error) C.qor_status {
-			return C.qor_cert_add_vote(c, id.ptr(), C.bool(v.Accept), bytesPtr(v.Signature),
-				C.size_t(len(v.Signature)), e)
-		}); err != nil {
+		status := C.qor_cert_add_vote(c, id.ptr(), C.bool(v.Accept), bytesPtr(v.Signature),
+			C.size_t(len(v.Signature)), e)
+		if err := check(status, e); err != nil {
 			freeCert(c)
 			return nil, err
 		}

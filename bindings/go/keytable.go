@@ -202,14 +202,14 @@ func (c *Context) VerifyForPolicy(qc *QuorumCert, t *KeyTable, epochHeight uint6
 }
 
 func judge(c *Context, qc *QuorumCert, t *KeyTable, f func(*C.qor_cert, *C.qor_key_table, *C.qor_context, *C.qor_error) C.qor_status) error {
-	cert, err := qc.toC()
-	if err != nil {
-		return err
-	}
-	defer freeCert(cert)
-	return c.use(func(ctx *C.qor_context) error {
-		return t.use(func(table *C.qor_key_table) error {
-			return call(func(e *C.qor_error) C.qor_status { return f(cert, table, ctx, e) })
+	return withHolder(func(e *C.qor_error) error {
+		cert, err := qc.toC(e)
+		if err != nil {
+			return err
+		}
+		defer freeCert(cert)
+		return c.use(func(ctx *C.qor_context) error {
+			return t.use(func(table *C.qor_key_table) error { return check(f(cert, table, ctx, e), e) })
 		})
 	})
 }
@@ -227,11 +227,11 @@ func (c *Context) VerifyMany(qcs []*QuorumCert, t *KeyTable, epochHeight uint64,
 		}
 	}()
 	for i, qc := range qcs {
-		if certs[i], err = qc.toC(); err != nil {
-			return nil, err
-		}
 		if holders[i] = C.qor_error_new(); holders[i] == nil {
-			return nil, &Error{Text: ErrOutOfMemory.text, Sentinel: ErrOutOfMemory}
+			return nil, outOfMemory()
+		}
+		if certs[i], err = qc.toC(holders[i]); err != nil {
+			return nil, err
 		}
 	}
 	statuses := make([]C.qor_status, len(qcs))

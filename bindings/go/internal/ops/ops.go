@@ -49,10 +49,12 @@ func Run(op string, in map[string]any) (out Outputs, unread []string, err error)
 	}
 	r := &reader{in: in, read: map[string]bool{}}
 	defer func() {
-		if m, ok := recover().(*Malformed); ok {
+		if v := recover(); v != nil {
+			m, ok := v.(*Malformed)
+			if !ok {
+				panic(v)
+			}
 			out, unread, err = nil, nil, m
-		} else if m != nil {
-			panic(m)
 		}
 	}()
 	out, err = body(r)

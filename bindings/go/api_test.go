@@ -81,12 +81,16 @@ func TestNodeIDInEncodingJSON(t *testing.T) {
 	if err := json.Unmarshal(b, &out); err != nil || out != in {
 		t.Errorf("got %v (%v), want %v", out, err, in)
 	}
-	// null leaves the node ID unchanged; a text without quotes is refused and changes nothing.
+	// null leaves the node ID unchanged; a text without quotes is refused and changes nothing;
+	// a quoted text that does not parse is refused and leaves the zero node ID.
 	if err := json.Unmarshal([]byte(`{"voter":null}`), &out); err != nil || out != in {
 		t.Errorf("null: got %v (%v), want %v", out, err, in)
 	}
 	if err := out.Voter.UnmarshalJSON([]byte("NodeID-xyzxyz")); !errors.Is(err, qor.ErrMissingQuotes) || out != in {
 		t.Errorf("no quotes: got %v (%v)", out, err)
+	}
+	if err := out.Voter.UnmarshalJSON([]byte(`"NodeID-xyzxyz"`)); !errors.Is(err, qor.ErrBadChecksum) || out.Voter != (qor.NodeID{}) {
+		t.Errorf("bad checksum: got %v (%v), want the zero node ID", out, err)
 	}
 }
 

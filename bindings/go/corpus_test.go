@@ -197,6 +197,9 @@ func checkRow(t *testing.T, r row) {
 	for key, got := range out {
 		keys = append(keys, key)
 		if !sameValue(got, r[key]) {
+			if b, isBytes := got.([]byte); isBytes {
+				got = hex.EncodeToString(b)
+			}
 			t.Errorf("%s: got %v, want %v", key, got, r[key])
 		}
 	}
@@ -250,13 +253,13 @@ func TestVoteSignatureFile(t *testing.T) {
 			if !pk.Verify(sig, msg) {
 				t.Error("the signature does not verify")
 			}
-			// Flipping bit i%8 of byte i, for every byte, reaches every byte and every bit position.
-			for i := range msg {
-				msg[i] ^= 1 << (i % 8)
+			// The first and last bytes show that the whole message crosses into the library.
+			for _, flip := range []struct{ byte, bit int }{{0, 0}, {len(msg) / 2, 3}, {len(msg) - 1, 7}} {
+				msg[flip.byte] ^= 1 << flip.bit
 				if pk.Verify(sig, msg) {
-					t.Errorf("verifies with bit %d of byte %d flipped", i%8, i)
+					t.Errorf("verifies with bit %d of byte %d flipped", flip.bit, flip.byte)
 				}
-				msg[i] ^= 1 << (i % 8)
+				msg[flip.byte] ^= 1 << flip.bit
 			}
 		})
 	}

@@ -31,8 +31,8 @@ func TestServeAnswersInOrder(t *testing.T) {
 		`"ops":["alpha_for_k","batch_verify",`,
 		`{"id":1,"out":{"two_thirds_floor":"12297829382473034410"}}`,
 		`{"id":2,"out":{"vesk_quorum":"1"}}`,
-		`{"id":3,"error":"invalid hash length: expected 20 bytes but got 1","sentinel":"ErrInvalidHashLen"}`,
-		`{"id":4,"error":"seed must be at least 32 bytes","sentinel":""}`,
+		`{"error":"invalid hash length: expected 20 bytes but got 1","id":3,"sentinel":"ErrInvalidHashLen"}`,
+		`{"error":"seed must be at least 32 bytes","id":4,"sentinel":""}`,
 		`{"id":5,"out":{"json":"\"NodeID-111111111111111111116DBWJs\"","text":"NodeID-111111111111111111116DBWJs"}}`,
 	}
 	if len(lines) != len(want) {

@@ -4,20 +4,26 @@
 # pellar-diff against the binding's wrapper for five seconds, which must agree on every case and
 # skip none. Exits non-zero on any failure.
 #
-#   QOR_PREFIX    an install of qor: lib/, include/, lib/pkgconfig/qor.pc
+#   QOR_PREFIX    an install of qor with its shared libraries: include/, lib/, and qor.pc
 #   PELLAR_BUILD  a build directory holding pellar and pellar-diff
 #
 # The Go caches live under $PELLAR_BUILD/go-binding, nothing under $HOME; no module is fetched.
 set -eu
 : "${QOR_PREFIX:?set QOR_PREFIX to an install of qor}"
 : "${PELLAR_BUILD:?set PELLAR_BUILD to the build directory holding pellar and pellar-diff}"
-cd "$(dirname "$0")"
 QOR_PREFIX=$(cd "$QOR_PREFIX" && pwd)
 PELLAR_BUILD=$(cd "$PELLAR_BUILD" && pwd)
+cd "$(dirname "$0")"
 
 state="$PELLAR_BUILD/go-binding"
 export GOCACHE="$state/cache" GOPATH="$state/path" GOPROXY=off GOFLAGS=-buildvcs=false
-export PKG_CONFIG_PATH="$QOR_PREFIX/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+# qor.pc is in lib/pkgconfig, or lib/<multiarch>/pkgconfig for an install configured for /usr.
+pc=$(find "$QOR_PREFIX" -path '*/pkgconfig/qor.pc' | head -n 1)
+if [ -z "$pc" ]; then
+  echo "no pkgconfig/qor.pc under $QOR_PREFIX" >&2
+  exit 1
+fi
+export PKG_CONFIG_PATH="$(dirname "$pc")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 libdir=$(pkg-config --variable=libdir qor)
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 export PELLAR="$PELLAR_BUILD/pellar"

@@ -26,6 +26,9 @@ func withHolder(f func(e *C.qor_error) error) error {
 	return f(e)
 }
 
+// outOfMemory is the refusal when no error holder can be made.
+func outOfMemory() *Error { return &Error{Text: ErrOutOfMemory.text, Sentinel: ErrOutOfMemory} }
+
 // check is nil for QOR_OK, else the refusal that e holds.
 func check(status C.qor_status, e *C.qor_error) error {
 	if status == C.QOR_OK {
@@ -82,6 +85,3 @@ func charPtr(b []byte) *C.char { return (*C.char)(unsafe.Pointer(bytesPtr(b))) }
 // liveHandles counts the library's certificates, key tables and contexts that this package holds
 // and has not freed; the tests check that it returns to zero.
 var liveHandles atomic.Int64
-
-// outOfMemory is the refusal when no error holder can be made.
-func outOfMemory() *Error { return &Error{Text: ErrOutOfMemory.text, Sentinel: ErrOutOfMemory} }

@@ -7,7 +7,8 @@
 #   QOR_PREFIX    an install of qor with its shared libraries: include/, lib/, and qor.pc
 #   PELLAR_BUILD  a build directory holding pellar and pellar-diff
 #
-# The Go caches live under $PELLAR_BUILD/go-binding, nothing under $HOME; no module is fetched.
+# The Go caches live in a directory under $PELLAR_BUILD, removed at the end, nothing under $HOME;
+# no module is fetched.
 set -eu
 : "${QOR_PREFIX:?set QOR_PREFIX to an install of qor}"
 : "${PELLAR_BUILD:?set PELLAR_BUILD to the build directory holding pellar and pellar-diff}"
@@ -15,7 +16,11 @@ QOR_PREFIX=$(cd "$QOR_PREFIX" && pwd)
 PELLAR_BUILD=$(cd "$PELLAR_BUILD" && pwd)
 cd "$(dirname "$0")"
 
-state="$PELLAR_BUILD/go-binding"
+# A fresh Go cache each run: the go command does not see a change of the installed library (its
+# pkg-config flags and headers are not part of its cache keys), so a kept cache could link against
+# another install.
+state=$(mktemp -d "$PELLAR_BUILD/go-binding.XXXXXX")
+trap 'rm -rf "$state"' EXIT
 export GOCACHE="$state/cache" GOPATH="$state/path" GOPROXY=off GOFLAGS=-buildvcs=false
 # qor.pc is in lib/pkgconfig, or lib/<multiarch>/pkgconfig for an install configured for /usr.
 pc=$(find "$QOR_PREFIX" -path '*/pkgconfig/qor.pc' | head -n 1)

@@ -5,6 +5,7 @@ import (
 	"runtime"
 	"sync"
 	"testing"
+	"time"
 
 	"qor"
 )
@@ -133,10 +134,11 @@ func TestFinalizerFreesDroppedHandles(t *testing.T) {
 	if got := qor.LiveHandles() - before; got != 10 {
 		t.Fatalf("%d handles live, want 10", got)
 	}
-	// Finalizers run on their own goroutine after the collection that finds their objects.
-	for i := 0; i < 100 && qor.LiveHandles() != before; i++ {
+	// Finalizers run on their own goroutine after the collection that finds their objects; the
+	// wait is bounded (5 s) so that a finalizer that never runs fails the test.
+	for i := 0; i < 500 && qor.LiveHandles() != before; i++ {
 		runtime.GC()
-		runtime.Gosched()
+		time.Sleep(10 * time.Millisecond)
 	}
 	if got := qor.LiveHandles() - before; got != 0 {
 		t.Errorf("%d dropped handles not freed", got)

@@ -148,11 +148,12 @@ func (qc *QuorumCert) toC(e *C.qor_error) (*C.qor_cert, error) {
 		return nil, err
 	}
 	liveHandles.Add(1)
+	// Each node ID is copied out: the votes' own memory holds Go pointers, which cgo may not pass
+	// to C.
+	var id NodeID
 	for i := range qc.Votes {
 		v := &qc.Votes[i]
-		// The node ID is copied out: the votes' own memory holds Go pointers, which cgo may not
-		// pass to C.
-		id := v.NodeID
+		id = v.NodeID
 		status := C.qor_cert_add_vote(c, id.ptr(), C.bool(v.Accept), bytesPtr(v.Signature),
 			C.size_t(len(v.Signature)), e)
 		if err := check(status, e); err != nil {

@@ -45,7 +45,7 @@ func (n NodeID) MarshalJSON() ([]byte, error) {
 // was, and so do the refusals of a text of 9 bytes or fewer (ErrShortNodeID) and of a text not in
 // double quotes (ErrMissingQuotes); any other refusal sets n to 20 zero bytes.
 func (n *NodeID) UnmarshalJSON(b []byte) error {
-	id := *n
+	id := *n // the library works on a copy: n may lie in memory that holds Go pointers
 	err := call(func(e *C.qor_error) C.qor_status {
 		return C.qor_node_id_unmarshal_json(charPtr(b), C.size_t(len(b)), id.ptr(), e)
 	})

@@ -12,19 +12,24 @@ unsigned KeyTable::DefaultMaxThreads() {
   return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
 }
 
+// Both constructors check the entries in their order, each entry's key before its node, and
+// refuse the first entry at fault.
+
 errors::Result<KeyTable> KeyTable::FromCompressed(
     std::span<const std::pair<ids::NodeID, Bytes>> keys, unsigned maxThreads) {
-  std::vector<std::pair<ids::NodeID, bls::PublicKey>> decoded;
-  decoded.reserve(keys.size());
+  std::map<ids::NodeID, bls::PublicKey> table;
   for (const auto& [node, bytes] : keys) {
     auto key = bls::PublicKeyFromCompressedBytes(bytes);
     if (!key) {
       return std::unexpected(
           errors::Errorf("chain: public key of node %s: %w", node.String(), key.error()));
     }
-    decoded.emplace_back(node, *std::move(key));
+    if (!table.emplace(node, *std::move(key)).second) {
+      return std::unexpected(
+          errors::Errorf("%w: node %s", ErrKeyTableDuplicateNode, node.String()));
+    }
   }
-  return FromKeys(std::move(decoded), maxThreads);
+  return KeyTable(std::move(table), maxThreads);
 }
 
 errors::Result<KeyTable> KeyTable::FromKeys(

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pellar/cases/records.h"
+#include "pellar/cases/request.h"
 #include "qor/common/byte_reader.h"
 #include "qor/consensus/config/bridge_profile.h"
 #include "qor/consensus/config/security_profile.h"
@@ -20,9 +21,7 @@
 #include "qor/consensus/engine/chain/key_table.h"
 #include "qor/consensus/engine/chain/quorum.h"
 #include "qor/crypto/bls/bls.h"
-#include "qor/crypto/cb58/base58.h"
 #include "qor/crypto/cb58/cb58.h"
-#include "qor/crypto/hash/hash.h"
 #include "qor/hex/hex.h"
 #include "qor/ids/id.h"
 
@@ -113,50 +112,6 @@ constexpr Key kDigest[] = {Hex("digest", config::kProfileHashSize)};
 constexpr auto kBridge = records::KeysOf(records::kBridge);
 
 // ---- Reading inputs --------------------------------------------------------------------------
-
-Error Malformed(std::string_view reason) { return Errorf("%w: %s", ErrMalformedCase, reason); }
-
-// The inputs of one request, checked against the operation's keys before any is read.
-class In {
- public:
-  explicit In(const Row& row) : row_(row) {}
-
-  std::uint64_t U(std::string_view key) const {
-    const Value& v = at(key);
-    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<std::uint64_t>(*i);
-    return std::get<std::uint64_t>(v);
-  }
-  std::int64_t I(std::string_view key) const {
-    const Value& v = at(key);
-    if (const auto* u = std::get_if<std::uint64_t>(&v)) return static_cast<std::int64_t>(*u);
-    return std::get<std::int64_t>(v);
-  }
-  bool B(std::string_view key) const { return std::get<bool>(at(key)); }
-  const Row& row() const { return row_; }
-  const std::string& T(std::string_view key) const { return std::get<std::string>(at(key)); }
-  Bytes H(std::string_view key) const { return *qor::hex::Decode(T(key)); }
-  template <std::size_t N>
-  std::array<std::uint8_t, N> Fixed(std::string_view key) const {
-    const Bytes b = H(key);
-    std::array<std::uint8_t, N> out{};
-    std::copy(b.begin(), b.end(), out.begin());
-    return out;
-  }
-  // The items of a kHexList, each `width` bytes.
-  std::vector<Bytes> Items(std::string_view key, std::size_t width) const {
-    const Bytes b = H(key);
-    std::vector<Bytes> out;
-    for (std::size_t i = 0; i < b.size(); i += width) {
-      out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(i),
-                       b.begin() + static_cast<std::ptrdiff_t>(i + width));
-    }
-    return out;
-  }
-
- private:
-  const Value& at(std::string_view key) const { return row_.find(std::string(key))->second; }
-  const Row& row_;
-};
 
 bool IsLowerHex(std::string_view s) {
   return s.size() % 2 == 0 && std::all_of(s.begin(), s.end(), [](char c) {
@@ -566,66 +521,6 @@ std::vector<Operation> OperationList() {
   return ops;
 }
 
-const NamedSentinel kSentinels[] = {
-    // chain: certificates, their encoding and verification, the key table
-    {&chain::ErrQCNil, "ErrQCNil"},
-    {&chain::ErrQCVersion, "ErrQCVersion"},
-    {&chain::ErrQCType, "ErrQCType"},
-    {&chain::ErrQCNoVotes, "ErrQCNoVotes"},
-    {&chain::ErrQCThresholdZero, "ErrQCThresholdZero"},
-    {&chain::ErrQCNotStrictlyIncreasing, "ErrQCNotStrictlyIncreasing"},
-    {&chain::ErrQCBelowThreshold, "ErrQCBelowThreshold"},
-    {&chain::ErrQCVoteNotAccept, "ErrQCVoteNotAccept"},
-    {&chain::ErrQCSigInvalid, "ErrQCSigInvalid"},
-    {&chain::ErrQCVerifierNil, "ErrQCVerifierNil"},
-    {&chain::ErrQCUnknownTier, "ErrQCUnknownTier"},
-    {&chain::ErrQCPolicyThresholdZero, "ErrQCPolicyThresholdZero"},
-    {&chain::ErrQCBelowRequiredThreshold, "ErrQCBelowRequiredThreshold"},
-    {&chain::ErrQCTierNotAccepted, "ErrQCTierNotAccepted"},
-    {&chain::ErrQCTooLarge, "ErrQCTooLarge"},
-    {&chain::ErrQCHeaderTruncated, "ErrQCHeaderTruncated"},
-    {&chain::ErrQCVoteTruncated, "ErrQCVoteTruncated"},
-    {&chain::ErrQCTrailingBytes, "ErrQCTrailingBytes"},
-    {&chain::ErrQCAcceptByte, "ErrQCAcceptByte"},
-    {&chain::ErrQCSignatureLength, "ErrQCSignatureLength"},
-    {&chain::ErrKeyTableDuplicateNode, "ErrKeyTableDuplicateNode"},
-    {&chain::ErrKeyTableAbsentKey, "ErrKeyTableAbsentKey"},
-    // config: profiles (ComputeHash wraps the validation's sentinel)
-    {&config::ErrProfileNil, "ErrProfileNil"},
-    {&config::ErrProfileFieldUnset, "ErrProfileFieldUnset"},
-    {&config::ErrProfileFieldInvalid, "ErrProfileFieldInvalid"},
-    {&config::ErrProfileFieldUnknown, "ErrProfileFieldUnknown"},
-    {&config::ErrBridgeProfileNil, "ErrBridgeProfileNil"},
-    {&config::ErrBridgeProfileFieldUnset, "ErrBridgeProfileFieldUnset"},
-    {&config::ErrBridgeProfileFieldInvalid, "ErrBridgeProfileFieldInvalid"},
-    {&config::ErrBridgeProfileFieldUnknown, "ErrBridgeProfileFieldUnknown"},
-    {&config::ErrBridgeProfileClassicalUnderStrict, "ErrBridgeProfileClassicalUnderStrict"},
-    // bls (the key table wraps the public-key refusals)
-    {&bls::ErrFailedSecretKeyDeserialize, "ErrFailedSecretKeyDeserialize"},
-    {&bls::ErrFailedSignatureDecompress, "ErrFailedSignatureDecompress"},
-    {&bls::ErrInvalidSignature, "ErrInvalidSignature"},
-    {&bls::ErrPublicKeyLength, "ErrPublicKeyLength"},
-    {&bls::ErrPublicKeyEncoding, "ErrPublicKeyEncoding"},
-    {&bls::ErrPublicKeyNotOnCurve, "ErrPublicKeyNotOnCurve"},
-    {&bls::ErrPublicKeyInfinity, "ErrPublicKeyInfinity"},
-    {&bls::ErrPublicKeyNotInGroup, "ErrPublicKeyNotInGroup"},
-    // identifiers: node ID parsing wraps cb58's errors and the length check; cb58 decoding wraps
-    // ErrBase58Decoding and the Base58 decoder's own error, named by the first
-    {&ids::errShortNodeID, "errShortNodeID"},
-    {&ids::errMissingQuotes, "errMissingQuotes"},
-    {&ids::ErrMissingPrefix, "ErrMissingPrefix"},
-    {&qor::cb58::ErrBase58Decoding, "ErrBase58Decoding"},
-    {&qor::cb58::ErrBase58ZeroLength, "ErrBase58ZeroLength"},
-    {&qor::cb58::ErrBase58HighBit, "ErrBase58HighBit"},
-    {&qor::cb58::ErrBase58InvalidDigit, "ErrBase58InvalidDigit"},
-    {&qor::cb58::ErrBase58Overflow, "ErrBase58Overflow"},
-    {&qor::cb58::ErrMissingChecksum, "ErrMissingChecksum"},
-    {&qor::cb58::ErrBadChecksum, "ErrBadChecksum"},
-    {&qor::cb58::errEncodingOverFlow, "errEncodingOverFlow"},
-    {&qor::hash::ErrInvalidHashLen, "ErrInvalidHashLen"},
-    {&qor::hex::ErrInvalidHex, "ErrInvalidHex"},
-};
-
 }  // namespace
 
 Row PositionInputs(const chain::VotePosition& pos) {
@@ -658,39 +553,48 @@ const Operation* findOperation(std::string_view name) {
   return nullptr;
 }
 
-std::span<const NamedSentinel> sentinels() { return kSentinels; }
+std::span<const NamedSentinel> sentinels() { return qor::capi::kSentinelStatuses; }
 
 std::string_view sentinelName(const Error& error) {
-  for (const NamedSentinel& s : kSentinels) {
-    if (error.Is(*s.sentinel)) return s.name;
-  }
-  return "";
+  const NamedSentinel* s = qor::capi::FindSentinel(error);
+  return s != nullptr ? s->name : "";
 }
 
-Result<Row> Run(std::string_view op, const Row& inputs) {
-  const Entry* entry = nullptr;
-  for (const Entry& e : kEntries) {
-    if (e.op.name == op) entry = &e;
-  }
-  if (entry == nullptr)
+Result<const Operation*> CheckRequest(std::string_view op, const Row& inputs) {
+  const Operation* operation = findOperation(op);
+  if (operation == nullptr)
     return std::unexpected(Malformed("unknown operation \"" + std::string(op) + "\""));
-  for (const Key& key : entry->op.inputs) {
+  for (const Key& key : operation->inputs) {
     const auto it = inputs.find(std::string(key.name));
     if (it == inputs.end())
       return std::unexpected(Malformed("missing key " + std::string(key.name)));
     if (auto ok = CheckValue(key, it->second); !ok) return std::unexpected(ok.error());
   }
   for (const auto& [name, value] : inputs) {
-    const auto& keys = entry->op.inputs;
+    const auto& keys = operation->inputs;
     if (std::none_of(keys.begin(), keys.end(), [&](const Key& k) { return k.name == name; })) {
       return std::unexpected(Malformed("unexpected key " + name));
     }
   }
+  return operation;
+}
+
+Row RefusalRow(const Error& error) {
+  return Row{{std::string(kErrorKey), std::string(error.Text())},
+             {std::string(kSentinelKey), std::string(sentinelName(error))}};
+}
+
+Result<Row> Run(std::string_view op, const Row& inputs) {
+  const auto operation = CheckRequest(op, inputs);
+  if (!operation) return std::unexpected(operation.error());
+  const Entry* entry = nullptr;
+  for (const Entry& e : kEntries) {
+    if (e.op.name == op) entry = &e;
+  }
   Result<Row> answer = entry->body(In(inputs));
   if (answer) return answer;
   if (answer.error().Is(ErrMalformedCase)) return answer;
-  return Row{{std::string(kErrorKey), std::string(answer.error().Text())},
-             {std::string(kSentinelKey), std::string(sentinelName(answer.error()))}};
+  return RefusalRow(answer.error());
 }
 
 }  // namespace pellar::cases

@@ -29,7 +29,7 @@ qor::Bytes Wire(std::int64_t n) {
 void BM_CppVerifyForPolicy(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   const chain::QuorumCert qc = *chain::UnmarshalBinary(Wire(n));
-  const pellar::registry table = pellar::registryFor(n, 1);
+  const pellar::registry table = pellar::registryFor(n);
   for (auto _ : state) {
     const auto s =
         chain::VerifyForPolicy(&qc, &table, 0, static_cast<std::uint32_t>(n), chain::Orrin);

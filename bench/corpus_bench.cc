@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pellar/cert/fixtures.h"
@@ -17,12 +20,26 @@
 #include "pellar/vote_messages.h"
 #include "qor/common/bytes.h"
 #include "qor/consensus/engine/chain/cert.h"
+#include "qor/consensus/engine/chain/key_table.h"
+#include "qor/crypto/bls/workers.h"
+#include "qor/errors/error.h"
 
 namespace {
 
 namespace chain = qor::chain;
 
 constexpr std::string_view kDst = "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_";
+
+blst_p2 HashToG2(qor::ByteView msg) {
+  blst_p2 hash;
+  blst_hash_to_g2(&hash, msg.data(), msg.size(), reinterpret_cast<const byte*>(kDst.data()),
+                  kDst.size(), nullptr, 0);
+  return hash;
+}
+
+// The least of a benchmark's repetitions, beside their mean and median: on a shared machine the
+// least is the run that lost the least to others.
+double Least(const std::vector<double>& v) { return *std::ranges::min_element(v); }
 
 void VerifyCert(benchmark::State& state, bool batch) {
   const std::int64_t n = state.range(0);
@@ -59,32 +76,90 @@ BENCHMARK(BM_VerifyCertBatch)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The batch with the registry's thread setting as the second argument (1 never starts a thread):
-// wall time, and the CPU of every thread.
-void BM_VerifyCertThreads(benchmark::State& state) {
+// One certificate on the caller's workers of THREADS threads, made once (1 starts none): wall
+// time, and the CPU of every thread.
+void BM_VerifyOnContext(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   const pellar::FixtureRun run;
   const chain::QuorumCert qc = pellar::signedCert(n, static_cast<std::uint32_t>(n), chain::Orrin);
-  const pellar::registry committee = pellar::registryFor(n, static_cast<unsigned>(state.range(1)));
+  const pellar::registry committee = pellar::registryFor(n);
+  qor::bls::Workers workers(static_cast<unsigned>(state.range(1)));
+  const chain::KeyTableOnWorkers verifier(committee, &workers);
   for (auto _ : state) {
-    if (!chain::Verify(&qc, &committee, 0)) state.SkipWithError("certificate refused");
+    if (!chain::Verify(&qc, &verifier, 0)) state.SkipWithError("certificate refused");
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_VerifyCertThreads)
-    ->ArgsProduct({{16, 100, 1000}, {1, 2, 4}})
+BENCHMARK(BM_VerifyOnContext)
+    ->ArgsProduct({{1, 4, 8, 16, 100, 1000}, {1, 2, 4}})
     ->MeasureProcessCPUTime()
     ->UseRealTime()
+    ->ComputeStatistics("min", Least)
+    ->Unit(benchmark::kMillisecond);
+
+// CERTS certificates of VOTES votes each, one a height, judged at once on workers of THREADS
+// threads: one item a certificate, wall time, and the CPU of every thread. The voters' secret keys
+// are 1 to VOTES, so that voter i's signature of a message is i times its hash, one addition more
+// than voter i - 1's: signing 100000 votes would take longer than judging them. Each
+// certificate's message is hashed in the judging, as any other.
+struct Chain {
+  std::vector<chain::QuorumCert> certs;
+  qor::chain::KeyTable committee;
+};
+
+const Chain& ChainOf(std::int64_t certs, std::int64_t votes) {
+  static std::map<std::pair<std::int64_t, std::int64_t>, Chain> chains;
+  const auto key = std::make_pair(certs, votes);
+  if (const auto it = chains.find(key); it != chains.end()) return it->second;
+  std::vector<std::pair<qor::ids::NodeID, qor::Bytes>> keys;
+  blst_p1 pk{};
+  for (std::int64_t i = 0; i < votes; ++i) {
+    blst_p1_add_or_double_affine(&pk, &pk, blst_p1_affine_generator());
+    qor::Bytes compressed(48);
+    blst_p1_compress(compressed.data(), &pk);
+    keys.emplace_back(pellar::node(i), std::move(compressed));
+  }
+  auto committee = chain::KeyTable::FromCompressed(keys);
+  if (!committee) std::abort();
+  Chain c{{}, *std::move(committee)};
+  for (std::int64_t h = 0; h < certs; ++h) {
+    chain::QuorumCert qc = pellar::signedCert(0, static_cast<std::uint32_t>(votes), chain::Orrin);
+    qc.Position.Height += static_cast<std::uint64_t>(h);
+    const blst_p2 hash = HashToG2(chain::CanonicalVoteMessage(qc.Position));
+    blst_p2 sig{};
+    for (std::int64_t i = 0; i < votes; ++i) {
+      blst_p2_add_or_double(&sig, &sig, &hash);
+      qor::Bytes compressed(96);
+      blst_p2_compress(compressed.data(), &sig);
+      qc.Votes.push_back({pellar::node(i), true, std::move(compressed)});
+    }
+    c.certs.push_back(std::move(qc));
+  }
+  return chains.emplace(key, std::move(c)).first->second;
+}
+
+void BM_VerifyMany(benchmark::State& state) {
+  const Chain& c = ChainOf(state.range(0), state.range(1));
+  std::vector<const chain::QuorumCert*> certs;
+  for (const chain::QuorumCert& qc : c.certs) certs.push_back(&qc);
+  qor::bls::Workers workers(static_cast<unsigned>(state.range(2)));
+  for (auto _ : state) {
+    const std::vector<qor::errors::Status> verdicts = chain::VerifyManyForPolicy(
+        certs, c.committee, 0, static_cast<std::uint32_t>(state.range(1)), chain::Orrin, &workers);
+    if (!std::ranges::all_of(verdicts, [](const auto& v) { return v.has_value(); })) {
+      state.SkipWithError("certificate refused");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_VerifyMany)
+    ->ArgsProduct({{1000}, {16, 100}, {1, 2}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->ComputeStatistics("min", Least)
     ->Unit(benchmark::kMillisecond);
 
 // Bare blst from here on.
-
-blst_p2 HashToG2(qor::ByteView msg) {
-  blst_p2 hash;
-  blst_hash_to_g2(&hash, msg.data(), msg.size(), reinterpret_cast<const byte*>(kDst.data()),
-                  kDst.size(), nullptr, 0);
-  return hash;
-}
 
 // The same-message batch check over compressed signatures and decoded public keys: hash once,
 // decompress and subgroup-check each signature, fresh non-zero 64-bit scalars, one multi-scalar
@@ -156,9 +231,11 @@ void BM_BlstBatchFloor(benchmark::State& state) {
 BENCHMARK(BM_BlstBatchFloor)
     ->Arg(1)
     ->Arg(4)
+    ->Arg(8)
     ->Arg(16)
     ->Arg(100)
     ->Arg(1000)
+    ->ComputeStatistics("min", Least)
     ->Unit(benchmark::kMillisecond);
 
 void BM_WholeCorpus(benchmark::State& state) {

@@ -56,7 +56,7 @@ const Committee& TheCommittee() {
           "the committee's key table is built");
     qor_context* ctx = nullptr;
     Check(qor_context_new(2, &ctx, nullptr) == QOR_OK, "a context is made");
-    return Committee{c, *chain::KeyTable::FromKeys(std::move(keys), 1), ctx};
+    return Committee{c, *chain::KeyTable::FromKeys(std::move(keys)), ctx};
   }();
   return committee;
 }

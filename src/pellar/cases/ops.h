@@ -82,7 +82,7 @@ Row RefusalRow(const qor::errors::Error& error);
 
 // The input keys of a record, as the operations that take it read them: a position's ten keys
 // (vote_message, marshal_binary), a chain security profile's 29 (every field but ProfileHash) and a
-// bridge profile's 14.
+// bridge profile's 14. The records' field tables are in records.h.
 Row PositionInputs(const qor::chain::VotePosition& pos);
 Row ProfileInputs(const qor::config::ChainSecurityProfile& p);
 Row BridgeInputs(const qor::config::BridgeProfile& p);

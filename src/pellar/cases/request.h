@@ -40,6 +40,7 @@ class In {
     return std::get<std::int64_t>(v);
   }
   bool B(std::string_view key) const { return std::get<bool>(at(key)); }
+  const Row& row() const { return row_; }
   const std::string& T(std::string_view key) const { return std::get<std::string>(at(key)); }
   qor::Bytes H(std::string_view key) const { return *qor::hex::Decode(T(key)); }
   template <std::size_t N>

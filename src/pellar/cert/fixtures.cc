@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include "pellar/fatal.h"
 #include "pellar/vote_messages.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
-#include "qor/errors/fatal.h"
 
 namespace pellar {
 
@@ -27,7 +27,7 @@ bls::SecretKey deriveKey(std::int64_t i) {
   qor::PutBigEndian(std::copy(kSeedTag.begin(), kSeedTag.end(), ikm.begin()),
                     static_cast<std::uint64_t>(i));
   auto key = bls::SecretKeyFromSeed(ikm);
-  if (!key) qor::errors::Fatal(key.error().Text());
+  if (!key) Fatal(key.error().Text());
   return *key;
 }
 
@@ -116,19 +116,19 @@ chain::QuorumCert signedCert(std::int64_t n, std::uint32_t threshold, chain::Fin
   return c;
 }
 
-registry registryFor(std::int64_t n, unsigned maxThreads) {
+registry registryFor(std::int64_t n) {
   std::vector<std::pair<qor::ids::NodeID, bls::PublicKey>> keys;
   withCache([&](FixtureCache& cache) {
     for (std::int64_t i = 0; i < n; ++i) keys.emplace_back(node(i), cache.publicKey(i));
   });
-  auto table = chain::KeyTable::FromKeys(std::move(keys), maxThreads);
-  if (!table) qor::errors::Fatal(table.error().Text());
+  auto table = chain::KeyTable::FromKeys(std::move(keys));
+  if (!table) Fatal(table.error().Text());
   return *std::move(table);
 }
 
 qor::Bytes marshal(const chain::QuorumCert& c) {
   auto wire = chain::MarshalBinary(&c);
-  if (!wire) qor::errors::Fatal(wire.error().Text());
+  if (!wire) Fatal(wire.error().Text());
   return *std::move(wire);
 }
 

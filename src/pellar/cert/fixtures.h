@@ -78,9 +78,8 @@ qor::chain::QuorumCert signedCert(std::int64_t n, std::uint32_t threshold,
 // not verify, one vote at a time or in a batch.
 using registry = qor::chain::KeyTable;
 
-// The registry of voters 0 to n - 1, a batch of whose votes uses up to `maxThreads` threads.
-registry registryFor(std::int64_t n,
-                     unsigned maxThreads = qor::chain::KeyTable::DefaultMaxThreads());
+// The registry of voters 0 to n - 1.
+registry registryFor(std::int64_t n);
 
 // A registry that judges votes only one at a time (VoteVerifier's own FirstInvalidVote asks
 // VerifyVote vote by vote): what the registry's batch check is compared with.

@@ -1,39 +1,65 @@
 // Verify gives the same verdict and text whether the fixture registry judges the votes one by
-// one or in one batch on any number of threads, over certificates of real signatures broken in
-// many ways at once.
+// one or in one batch, on the calling thread or on workers, over certificates of real signatures
+// broken in many ways at once; and VerifyManyForPolicy gives each certificate of a sequence what
+// VerifyForPolicy gives it alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pellar/cert/fixtures.h"
 #include "qor/consensus/engine/chain/cert.h"
+#include "qor/consensus/engine/chain/key_table.h"
+#include "qor/crypto/bls/workers.h"
 #include "testing/verify.h"
 
 namespace pellar {
 namespace {
 
 namespace chain = qor::chain;
+using qor::bls::Workers;
+
+// Workers of 1, 2 and 4 threads.
+std::vector<std::unique_ptr<Workers>> Contexts() {
+  std::vector<std::unique_ptr<Workers>> contexts;
+  for (const unsigned threads : {1u, 2u, 4u})
+    contexts.push_back(std::make_unique<Workers>(threads));
+  return contexts;
+}
+
+// The same verdict, text and sentinels.
+void ExpectSame(const qor::errors::Status& got, const qor::errors::Status& want) {
+  EXPECT_EQ(got.has_value(), want.has_value());
+  if (got.has_value() || want.has_value()) return;
+  EXPECT_EQ(got.error().Text(), want.error().Text());
+  for (const qor::errors::Sentinel* s : qor::testing::kVerifySentinels) {
+    EXPECT_EQ(got.error().Is(*s), want.error().Is(*s)) << s->Text();
+  }
+  for (const qor::errors::Sentinel* s :
+       {&chain::ErrQCPolicyThresholdZero, &chain::ErrQCBelowRequiredThreshold,
+        &chain::ErrQCTierNotAccepted}) {
+    EXPECT_EQ(got.error().Is(*s), want.error().Is(*s)) << s->Text();
+  }
+}
 
 // The verdict of `c` under voters 0 to n - 1 vote by vote, and the same verdict, text and
-// sentinels from the batch on 1, 2 and 4 threads. Returns the vote-by-vote result.
+// sentinels from the batch on the calling thread and on 1, 2 and 4 threads. Returns the
+// vote-by-vote result.
 qor::errors::Status ExpectSameVerdict(const chain::QuorumCert& c, std::int64_t n) {
+  static const std::vector<std::unique_ptr<Workers>> contexts = Contexts();
   const registry committee = registryFor(n);
   const oneByOne plain(committee);
   const qor::errors::Status byVote = chain::Verify(&c, &plain, 0);
-  for (const unsigned threads : {1u, 2u, 4u}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    const registry batch = registryFor(n, threads);
-    const qor::errors::Status byBatch = chain::Verify(&c, &batch, 0);
-    EXPECT_EQ(byBatch.has_value(), byVote.has_value());
-    if (!byBatch.has_value() && !byVote.has_value()) {
-      EXPECT_EQ(byBatch.error().Text(), byVote.error().Text());
-      for (const qor::errors::Sentinel* s : qor::testing::kVerifySentinels) {
-        EXPECT_EQ(byBatch.error().Is(*s), byVote.error().Is(*s)) << s->Text();
-      }
-    }
+  ExpectSame(chain::Verify(&c, &committee, 0), byVote);
+  for (const auto& workers : contexts) {
+    SCOPED_TRACE("threads " + std::to_string(workers->Threads()));
+    const chain::KeyTableOnWorkers onWorkers(committee, workers.get());
+    ExpectSame(chain::Verify(&c, &onWorkers, 0), byVote);
   }
   return byVote;
 }
@@ -128,6 +154,120 @@ TEST(VerifyAgreementTest, OneBadSignatureIsFoundWhicheverVoteHoldsIt) {
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().Text(), "chain: cert vote signature failed verification: vote " +
                                       std::to_string(bad) + " voter " + node(bad).String());
+  }
+}
+
+constexpr std::int64_t kVoters = 8;
+constexpr std::uint32_t kRequired = 5;
+
+// A certificate by all kVoters voters, threshold kRequired, tier Orrin, on certPosition() moved
+// up by `height` blocks, so that certificates at different heights sign different messages.
+chain::QuorumCert CertAt(std::uint64_t height) {
+  chain::QuorumCert c = signedCert(kVoters, kRequired, chain::Orrin);
+  if (height == 0) return c;
+  c.Position.Height += height;
+  const qor::Bytes msg = chain::CanonicalVoteMessage(c.Position);
+  for (std::size_t i = 0; i < c.Votes.size(); ++i) {
+    c.Votes[i].Signature = voteSignature(static_cast<std::int64_t>(i), msg);
+  }
+  return c;
+}
+
+// What VerifyManyForPolicy answers for `certs` (against voters 0 to kVoters - 1, quorum
+// kRequired, tier Orrin) on the calling thread and on 1, 2 and 4 threads, each the same as
+// VerifyForPolicy for each certificate alone.
+void ExpectManyAgree(const std::vector<const chain::QuorumCert*>& certs) {
+  static const std::vector<std::unique_ptr<Workers>> contexts = Contexts();
+  const registry committee = registryFor(kVoters);
+  std::vector<qor::errors::Status> alone;
+  for (const chain::QuorumCert* c : certs) {
+    alone.push_back(chain::VerifyForPolicy(c, &committee, 0, kRequired, chain::Orrin));
+  }
+  std::vector<Workers*> workers{nullptr};
+  for (const auto& w : contexts) workers.push_back(w.get());
+  for (Workers* w : workers) {
+    SCOPED_TRACE("threads " + std::to_string(w ? w->Threads() : 0));
+    const std::vector<qor::errors::Status> many =
+        chain::VerifyManyForPolicy(certs, committee, 0, kRequired, chain::Orrin, w);
+    ASSERT_EQ(many.size(), certs.size());
+    for (std::size_t i = 0; i < certs.size(); ++i) {
+      SCOPED_TRACE("certificate " + std::to_string(i));
+      ExpectSame(many[i], alone[i]);
+    }
+  }
+}
+
+TEST(VerifyAgreementTest, ManyCertificatesAtOnceGetWhatEachGetsAlone) {
+  const FixtureRun run;
+  const qor::Bytes otherMessage = OtherMessage();
+  using Change = std::function<void(chain::QuorumCert&)>;
+  const std::pair<const char*, Change> changes[] = {
+      {"valid", [](chain::QuorumCert&) {}},
+      {"signature over another message",
+       [&](chain::QuorumCert& c) { c.Votes[2].Signature = voteSignature(2, otherMessage); }},
+      {"flipped signature bit", [](chain::QuorumCert& c) { c.Votes[5].Signature[40] ^= 0x10; }},
+      {"signature of another vote",
+       [](chain::QuorumCert& c) { c.Votes[6].Signature = c.Votes[0].Signature; }},
+      {"truncated signature", [](chain::QuorumCert& c) { c.Votes[3].Signature.pop_back(); }},
+      {"empty signature", [](chain::QuorumCert& c) { c.Votes[0].Signature.clear(); }},
+      {"truncated votes", [](chain::QuorumCert& c) { c.Votes.resize(4); }},
+      {"relayed with fewer votes and a lower threshold",
+       [](chain::QuorumCert& c) {
+         c.Votes.resize(3);
+         c.Threshold = 3;
+       }},
+      {"no votes", [](chain::QuorumCert& c) { c.Votes.clear(); }},
+      {"wrong tier", [](chain::QuorumCert& c) { c.Tier = chain::Vesk; }},
+      {"unknown tier", [](chain::QuorumCert& c) { c.Tier = chain::Finality{7}; }},
+      {"wrong version", [](chain::QuorumCert& c) { c.Version = 4; }},
+      {"threshold zero", [](chain::QuorumCert& c) { c.Threshold = 0; }},
+      {"unknown voter", [](chain::QuorumCert& c) { c.Votes[7].NodeID = node(100); }},
+      {"unknown voter after a bad signature",
+       [&](chain::QuorumCert& c) {
+         c.Votes[1].Signature = voteSignature(1, otherMessage);
+         c.Votes[7].NodeID = node(100);
+       }},
+      {"reject vote", [](chain::QuorumCert& c) { c.Votes[4].Accept = false; }},
+      {"reject vote after a bad signature",
+       [&](chain::QuorumCert& c) {
+         c.Votes[0].Signature = voteSignature(0, otherMessage);
+         c.Votes[1].Accept = false;
+       }},
+      {"unsorted", [](chain::QuorumCert& c) { std::swap(c.Votes[2], c.Votes[3]); }},
+      {"duplicate voter", [](chain::QuorumCert& c) { c.Votes[5] = c.Votes[4]; }},
+      {"bad signatures in two votes",
+       [](chain::QuorumCert& c) { std::swap(c.Votes[1].Signature, c.Votes[6].Signature); }},
+  };
+  std::vector<chain::QuorumCert> certs;
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    certs.push_back(CertAt(i % 4));
+    changes[i].second(certs.back());
+  }
+  std::vector<const chain::QuorumCert*> sequence;
+  for (const chain::QuorumCert& c : certs) sequence.push_back(&c);
+  sequence.insert(sequence.begin() + 3, nullptr);  // no certificate at all
+  ExpectManyAgree(sequence);
+  ExpectManyAgree({});
+  ExpectManyAgree({&certs[1]});
+}
+
+TEST(VerifyAgreementTest, OneBadCertificateAtEveryPlaceAndAllBad) {
+  const FixtureRun run;
+  constexpr std::size_t kCerts = 9;
+  std::vector<chain::QuorumCert> valid, bad;
+  for (std::size_t i = 0; i < kCerts; ++i) {
+    valid.push_back(CertAt(i));
+    bad.push_back(valid.back());
+    std::swap(bad.back().Votes[i % kVoters].Signature,
+              bad.back().Votes[(i + 3) % kVoters].Signature);
+  }
+  for (std::size_t at = 0; at <= kCerts; ++at) {
+    SCOPED_TRACE(at == kCerts ? std::string("all bad") : "bad at " + std::to_string(at));
+    std::vector<const chain::QuorumCert*> sequence;
+    for (std::size_t i = 0; i < kCerts; ++i) {
+      sequence.push_back(at == kCerts || i == at ? &bad[i] : &valid[i]);
+    }
+    ExpectManyAgree(sequence);
   }
 }
 

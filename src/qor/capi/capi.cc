@@ -246,7 +246,7 @@ qor_status qor_batch_verify(const uint8_t* msg, size_t msg_len, const uint8_t* p
                        View(signatures + i * QOR_SIGNATURE_SIZE, QOR_SIGNATURE_SIZE)});
     }
     *first_invalid =
-        bls::FirstInvalidSignature(batch, View(msg, msg_len), qor::capi::ThreadsOf(ctx));
+        bls::FirstInvalidSignature(batch, View(msg, msg_len), qor::capi::WorkersOf(ctx));
     return c.Ok();
   });
 }

@@ -74,12 +74,12 @@ qor_status NewKeyTable(Call& c, const std::uint8_t* node_ids, const std::uint8_t
     entries.emplace_back(qor::capi::NodeID(node_ids + i * QOR_NODE_ID_SIZE),
                          build(ByteView(keys + i * width, width)));
   }
-  // One thread: the table never starts one of its own; a context lends threads to a call.
+  // The table never starts a thread of its own; a context lends threads to a call.
   auto table = [&] {
     if constexpr (std::is_same_v<Key, Bytes>) {
-      return chain::KeyTable::FromCompressed(entries, 1);
+      return chain::KeyTable::FromCompressed(entries);
     } else {
-      return chain::KeyTable::FromKeys(std::move(entries), 1);
+      return chain::KeyTable::FromKeys(std::move(entries));
     }
   }();
   if (!table) return c.Refuse(table.error());

@@ -78,9 +78,4 @@ inline bls::Workers* WorkersOf(qor_context* ctx) {
   return ctx != nullptr ? &ctx->workers : nullptr;
 }
 
-// The threads a call on `ctx` may use: 1, the calling thread, without a context.
-inline unsigned ThreadsOf(const qor_context* ctx) {
-  return ctx != nullptr ? ctx->workers.Threads() : 1;
-}
-
 }  // namespace qor::capi

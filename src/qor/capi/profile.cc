@@ -211,7 +211,9 @@ qor_status qor_builtin_profile(int which, qor_chain_security_profile* out, qor_e
   Call c("qor_builtin_profile", err);
   return c.Run([&] {
     if (Missing(out)) return c.BadArgument("out is NULL");
-    const config::BuiltinRecords& b = config::Builtins();
+    const auto records = config::Builtins();
+    if (!records) return c.Refuse(records.error());
+    const config::BuiltinRecords& b = **records;
     const config::ChainSecurityProfile* p = nullptr;
     switch (which) {
       case QOR_PROFILE_STRICT_PQ:
@@ -238,7 +240,9 @@ qor_status qor_builtin_bridge_profile(int which, qor_bridge_profile* out, qor_er
   Call c("qor_builtin_bridge_profile", err);
   return c.Run([&] {
     if (Missing(out)) return c.BadArgument("out is NULL");
-    const config::BuiltinRecords& b = config::Builtins();
+    const auto records = config::Builtins();
+    if (!records) return c.Refuse(records.error());
+    const config::BuiltinRecords& b = **records;
     switch (which) {
       case QOR_BRIDGE_PROFILE_STRICT_PQ:
         *out = BridgeOut(b.strictPQBridgeProfile);

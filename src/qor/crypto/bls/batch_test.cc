@@ -1,16 +1,14 @@
-// The batch check over encoded signatures finds the same first invalid entry on any number of
-// threads, and when threads cannot start.
+// The batch checks over encoded signatures find the same first invalid entry on any number of
+// threads, for one message or many at once, and when the random source fails.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
-#include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "qor/crypto/bls/bls.h"
 #include "qor/crypto/bls/bls_internal.h"
+#include "qor/crypto/bls/workers.h"
 #include "testing/bytes.h"
 
 namespace qor::bls {
@@ -26,13 +24,16 @@ struct Signed {
   std::vector<Bytes> sigs;
 };
 
-// kEntries keys, each with its signature of `msg`.
-Signed Committee(const Bytes& msg) {
+SecretKey Key(std::size_t i) {
+  return *SecretKeyFromSeed(Bytes(32, static_cast<std::uint8_t>(0x40 + i)));
+}
+
+// n keys, each with its signature of `msg`.
+Signed Committee(const Bytes& msg, std::size_t n = kEntries) {
   Signed s;
-  for (std::size_t i = 0; i < kEntries; ++i) {
-    const SecretKey sk = *SecretKeyFromSeed(Bytes(32, static_cast<std::uint8_t>(0x40 + i)));
-    s.keys.push_back(sk.PublicKey());
-    s.sigs.push_back(SignatureToBytes(Sign(sk, msg)));
+  for (std::size_t i = 0; i < n; ++i) {
+    s.keys.push_back(Key(i).PublicKey());
+    s.sigs.push_back(SignatureToBytes(Sign(Key(i), msg)));
   }
   return s;
 }
@@ -50,7 +51,8 @@ struct Breakage {
   std::function<void(Signed&, std::size_t)> apply;
 };
 
-std::vector<Breakage> Breakages(const Bytes& otherMessageSig) {
+std::vector<Breakage> Breakages() {
+  const Bytes otherMessageSig = SignatureToBytes(Sign(Key(0), FromText("other")));
   Bytes infinity(SignatureLen, 0);
   infinity[0] = 0xC0;
   return {
@@ -65,20 +67,20 @@ std::vector<Breakage> Breakages(const Bytes& otherMessageSig) {
 TEST(BatchTest, EveryThreadCountFindsTheSameFirstInvalidEntry) {
   const Bytes msg = FromText("vote");
   const Signed valid = Committee(msg);
-  const auto breakages =
-      Breakages(SignatureToBytes(Sign(*SecretKeyFromSeed(Bytes(32, 0x40)), FromText("other"))));
-  EXPECT_EQ(FirstInvalidSignature(Entries(valid), msg, 0), kEntries);  // as 1
-  for (const unsigned threads : {1u, 2u, 3u, 4u}) {
+  const std::vector<Breakage> breakages = Breakages();
+  EXPECT_EQ(FirstInvalidSignature(Entries(valid), msg, nullptr), kEntries);
+  for (const unsigned threads : {0u, 1u, 2u, 3u, 4u}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
-    EXPECT_EQ(FirstInvalidSignature(Entries(valid), msg, threads), kEntries);
-    EXPECT_EQ(FirstInvalidSignature({}, msg, threads), 0u);
-    EXPECT_EQ(FirstInvalidSignature(Entries(valid), FromText("vote "), threads), 0u);
+    Workers workers(threads);
+    EXPECT_EQ(FirstInvalidSignature(Entries(valid), msg, &workers), kEntries);
+    EXPECT_EQ(FirstInvalidSignature({}, msg, &workers), 0u);
+    EXPECT_EQ(FirstInvalidSignature(Entries(valid), FromText("vote "), &workers), 0u);
     for (const Breakage& b : breakages) {
       for (std::size_t bad = 0; bad < kEntries; ++bad) {
         SCOPED_TRACE(b.name + " at " + std::to_string(bad));
         Signed broken = valid;
         b.apply(broken, bad);
-        EXPECT_EQ(FirstInvalidSignature(Entries(broken), msg, threads), bad);
+        EXPECT_EQ(FirstInvalidSignature(Entries(broken), msg, &workers), bad);
       }
     }
     // Two broken entries in different shares: the first counts, whichever kind each is.
@@ -90,50 +92,151 @@ TEST(BatchTest, EveryThreadCountFindsTheSameFirstInvalidEntry) {
           Signed broken = valid;
           early.apply(broken, first);
           late.apply(broken, second);
-          EXPECT_EQ(FirstInvalidSignature(Entries(broken), msg, threads), std::min(first, second));
+          EXPECT_EQ(FirstInvalidSignature(Entries(broken), msg, &workers), std::min(first, second));
         }
       }
     }
   }
 }
 
-std::atomic<int> starts{0};
-
-std::jthread CountedStart(std::function<void()> work) {
-  ++starts;
-  return startThread(std::move(work));
-}
-
-std::jthread NoStart(std::function<void()>) {
-  throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-}
-
-std::jthread EveryOtherStart(std::function<void()> work) {
-  if (starts++ % 2 == 1) throw std::bad_alloc();
-  return startThread(std::move(work));
-}
-
-TEST(BatchTest, OneThreadStartsNoneAndAThreadThatCannotStartLeavesItsWorkHere) {
-  const Bytes msg = FromText("vote");
-  const Signed valid = Committee(msg);
-  Signed broken = valid;
-  broken.sigs[7] = valid.sigs[8];
-
-  starts = 0;
-  EXPECT_EQ(firstInvalidSignature(Entries(valid), msg, 1, CountedStart), kEntries);
-  EXPECT_EQ(firstInvalidSignature(Entries(broken), msg, 1, CountedStart), 7u);
-  EXPECT_EQ(starts, 0);
-  EXPECT_EQ(firstInvalidSignature(Entries(valid), msg, 4, CountedStart), kEntries);
-  EXPECT_GT(starts, 0);
-
-  const std::pair<const char*, StartThread> failing[] = {
-      {"no thread starts", NoStart}, {"every other start fails", EveryOtherStart}};
-  for (const auto& [name, start] : failing) {
-    SCOPED_TRACE(name);
-    starts = 0;
-    EXPECT_EQ(firstInvalidSignature(Entries(valid), msg, 4, start), kEntries);
-    EXPECT_EQ(firstInvalidSignature(Entries(broken), msg, 4, start), 7u);
+// The sums take Pippenger windows of every width from batches of every size, their windows
+// shared out between threads, and add up exactly: two messages' batches of the same size, each
+// key sum tiled apart from the signatures' sum, the second with its last entry wrong.
+TEST(BatchTest, BatchesOfEverySizeAddUpExactly) {
+  const Bytes msgA = FromText("vote a"), msgB = FromText("vote b");
+  const Signed a = Committee(msgA), b = Committee(msgB);
+  std::vector<KeyedSignatureBytes> batchA, batchB;
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = 1; n <= 40; ++n) sizes.push_back(n);
+  for (const std::size_t n : {64u, 181u, 300u, 721u}) sizes.push_back(n);
+  Workers four(4);
+  for (const std::size_t n : sizes) {
+    SCOPED_TRACE(n);
+    while (batchA.size() < n) {
+      const std::size_t i = batchA.size() % kEntries;
+      batchA.push_back({a.keys[i], a.sigs[i]});
+      batchB.push_back({b.keys[i], b.sigs[i]});
+    }
+    std::vector<KeyedSignatureBytes> wrong = batchB;
+    wrong.back().Sig = a.sigs[(n - 1) % kEntries];
+    const MessageBatch both[] = {{msgA, batchA}, {msgB, batchB}, {msgB, wrong}};
+    const std::vector<std::size_t> want{n, n, n - 1};
+    EXPECT_EQ(FirstInvalidSignatures(both, nullptr), want);
+    EXPECT_EQ(FirstInvalidSignatures(both, &four), want);
   }
+}
+
+// Batches over different messages, broken in every way at every place, and the answer each has
+// alone. Two messages' signatures swapped between batches each fail: the errors of two batches
+// must not cancel in the equation that covers both.
+struct ManyBatches {
+  std::vector<Bytes> msgs;
+  std::vector<Signed> signeds;
+  std::vector<std::size_t> want;
+
+  std::vector<MessageBatch> Batches(std::vector<std::vector<KeyedSignatureBytes>>& entries) const {
+    entries.clear();
+    for (const Signed& s : signeds) entries.push_back(Entries(s));
+    std::vector<MessageBatch> batches;
+    for (std::size_t b = 0; b < signeds.size(); ++b) batches.push_back({msgs[b], entries[b]});
+    return batches;
+  }
+};
+
+ManyBatches Mixed() {
+  ManyBatches m;
+  const auto add = [&](const Bytes& msg, Signed s, std::size_t want) {
+    m.msgs.push_back(msg);
+    m.signeds.push_back(std::move(s));
+    m.want.push_back(want);
+  };
+  const std::vector<Breakage> breakages = Breakages();
+  for (std::size_t b = 0; b < 10; ++b) {
+    const Bytes msg = FromText("vote " + std::to_string(b));
+    Signed s = Committee(msg, 1 + b % 5);
+    if (b % 2 == 1) {
+      const std::size_t bad = b % s.sigs.size();
+      breakages[(b / 2) % breakages.size()].apply(s, bad);
+      add(msg, std::move(s), bad);
+    } else {
+      const std::size_t n = s.sigs.size();
+      add(msg, std::move(s), n);
+    }
+  }
+  add(FromText("empty"), Signed{}, 0);
+  // Batches 11 and 12 hold each other's signature at entry 1.
+  const Bytes a = FromText("swap a"), b = FromText("swap b");
+  Signed sa = Committee(a, 3), sb = Committee(b, 3);
+  std::swap(sa.sigs[1], sb.sigs[1]);
+  add(a, sa, 1);
+  add(b, sb, 1);
+  return m;
+}
+
+TEST(BatchTest, ManyMessagesAtOnceGiveEachBatchItsOwnAnswer) {
+  const ManyBatches mixed = Mixed();
+  std::vector<std::vector<KeyedSignatureBytes>> entries;
+  const std::vector<MessageBatch> batches = mixed.Batches(entries);
+  for (const unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    Workers workers(threads);
+    EXPECT_EQ(FirstInvalidSignatures(batches, &workers), mixed.want);
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+      EXPECT_EQ(FirstInvalidSignature(batches[b].Entries, batches[b].Msg, &workers), mixed.want[b])
+          << b;
+    }
+  }
+  EXPECT_EQ(FirstInvalidSignatures(batches, nullptr), mixed.want);
+  EXPECT_EQ(FirstInvalidSignatures({}, nullptr), std::vector<std::size_t>{});
+
+  // One bad batch at every place among valid ones, and every batch bad.
+  const Bytes msg = FromText("vote");
+  const Signed valid = Committee(msg, 4);
+  Signed bad = valid;
+  bad.sigs[2] = valid.sigs[3];
+  constexpr std::size_t kBatches = 9;
+  Workers two(2);
+  for (std::size_t at = 0; at <= kBatches; ++at) {
+    SCOPED_TRACE(at == kBatches ? std::string("all bad") : "bad at " + std::to_string(at));
+    const std::vector<KeyedSignatureBytes> good = Entries(valid), broken = Entries(bad);
+    std::vector<MessageBatch> one;
+    std::vector<std::size_t> want;
+    for (std::size_t b = 0; b < kBatches; ++b) {
+      const bool isBad = at == kBatches || b == at;
+      one.push_back({msg, isBad ? broken : good});
+      want.push_back(isBad ? 2 : 4);
+    }
+    EXPECT_EQ(FirstInvalidSignatures(one, &two), want);
+  }
+}
+
+// More signatures than one equation covers: the batches are checked in several, each with the
+// answers of its own batches.
+TEST(BatchTest, ManyBatchesBeyondOneEquationKeepTheirAnswers) {
+  const Bytes msg = FromText("vote");
+  const Signed valid = Committee(msg, 16);
+  Signed bad = valid;
+  bad.sigs[9] = valid.sigs[8];
+  const std::vector<KeyedSignatureBytes> good = Entries(valid), broken = Entries(bad);
+  std::vector<MessageBatch> batches(300, MessageBatch{msg, good});  // 4800 signatures
+  std::vector<std::size_t> want(batches.size(), 16);
+  for (const std::size_t b : {0u, 255u, 256u, 299u}) {
+    batches[b].Entries = broken;
+    want[b] = 9;
+  }
+  Workers two(2);
+  EXPECT_EQ(FirstInvalidSignatures(batches, &two), want);
+}
+
+bool NoRandom(std::span<byte>) { return false; }
+
+TEST(BatchTest, AFailedRandomSourceChecksEveryEntryAloneWithTheSameAnswers) {
+  const ManyBatches mixed = Mixed();
+  std::vector<std::vector<KeyedSignatureBytes>> entries;
+  const std::vector<MessageBatch> batches = mixed.Batches(entries);
+  Workers two(2);
+  EXPECT_EQ(firstInvalidSignatures(batches, &two, NoRandom), mixed.want);
+  EXPECT_EQ(firstInvalidSignatures(batches, nullptr, NoRandom), mixed.want);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "qor/common/bytes.h"
 #include "qor/common/export.h"
@@ -154,16 +155,16 @@ struct KeyedSignature {
 // HashMessage(msg); batch.size() when every entry verifies. An absent hash makes every entry
 // invalid.
 //
-// One check for the whole batch, sound without proofs of possession: fresh non-zero 64-bit
-// scalars r_i from the operating system's random source on every call, and the batch passes only
-// when e(sum r_i*pk_i, H(msg)) = e(g1, sum r_i*sig_i), both sums by multi-scalar multiplication.
-// A batch holding an invalid entry passes with probability below 2^-63; a valid batch always
-// passes. When it fails, the first invalid entry is found by halving: the first half is checked
-// alone, with the same scalars, and the search goes on in the half that fails. Entries that
-// cannot verify whatever the scalars (an absent handle, an infinity key or signature) end the
-// batch where they stand, before any pairing. Should the random source fail, every entry is
-// checked alone, giving the same answer. The scalars leave no trace: the result depends only on
-// the entries. Runs on the calling thread.
+// One check for the whole batch, sound without proofs of possession: fresh 64-bit scalars r_i,
+// odd and so never zero, from the operating system's random source on every call, and the batch
+// passes only when e(sum r_i*pk_i, H(msg)) = e(g1, sum r_i*sig_i), both sums by multi-scalar
+// multiplication. A batch holding an invalid entry passes with probability below 2^-63; a valid
+// batch always passes. When it fails, the first invalid entry is found by halving: the first
+// half is checked alone, with the same scalars, and the search goes on in the half that fails.
+// Entries that cannot verify whatever the scalars (an absent handle, an infinity key or
+// signature) end the batch where they stand, before any pairing. Should the random source fail,
+// every entry is checked alone, giving the same answer. The scalars leave no trace: the result
+// depends only on the entries. Runs on the calling thread.
 [[nodiscard]] QOR_EXPORT std::size_t FirstInvalidSignature(std::span<const KeyedSignature> batch,
                                                            const MessageHash& hash);
 
@@ -173,15 +174,33 @@ struct KeyedSignatureBytes {
   ByteView Sig;
 };
 
+class Workers;
+
 // The index of the first entry whose Sig SignatureFromBytes refuses or whose signature
 // Verify(Key, sig, msg) would refuse; batch.size() when every entry verifies. The same check as
-// above, on up to `maxThreads` threads, the calling thread among them (0 or 1: it never starts a
-// thread). Each thread decodes a contiguous share of the signatures and forms both sums over its
-// share while the calling thread also hashes `msg`; the shares' sums are added, the two Miller
-// loops run on two threads, and one final exponentiation decides. Every thread is started and
-// joined inside the call; a thread that cannot start leaves its work to the calling thread, and
-// nothing is thrown. The answer does not depend on `maxThreads` or on the schedule.
+// above, on the threads of `workers` (null: the calling thread alone; see workers.h): the
+// signatures are decoded by whichever thread is free while one also hashes `msg`, both sums are
+// split between the threads, and the Miller loops too; one final exponentiation decides. Work too
+// small to pay for a second thread stays on the calling thread. The answer does not depend on the
+// threads or on the schedule.
 [[nodiscard]] QOR_EXPORT std::size_t FirstInvalidSignature(
-    std::span<const KeyedSignatureBytes> batch, ByteView msg, unsigned maxThreads);
+    std::span<const KeyedSignatureBytes> batch, ByteView msg, Workers* workers);
+
+// Signatures over one message, each with the key it must verify under.
+struct MessageBatch {
+  ByteView Msg;
+  std::span<const KeyedSignatureBytes> Entries;
+};
+
+// For each of `batches`, in order, what FirstInvalidSignature(batch.Entries, batch.Msg, workers)
+// answers, found together: each message is hashed once, every signature gets its own scalar, and
+// one equation, prod_b e(sum r_i*pk_i, H(msg_b)) = e(g1, sum r_i*sig_i) over the entries of every
+// batch, with one final exponentiation, stands for them all (for as many batches as make up some
+// thousands of signatures at a time, which bounds the memory a call takes). When it fails, the
+// failing batches are found by halving the set of batches, and the first invalid entry of each as
+// above; a batch holding an invalid entry is never reported valid unless its scalars cancel its
+// error, which happens with probability below 2^-63.
+[[nodiscard]] QOR_EXPORT std::vector<std::size_t> FirstInvalidSignatures(
+    std::span<const MessageBatch> batches, Workers* workers);
 
 }  // namespace qor::bls

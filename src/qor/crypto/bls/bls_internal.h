@@ -1,19 +1,25 @@
 // Internals of the bls module, not installed: the values behind the handles and the one door into
-// them, signature decoding into a bare point, and the batch check with the way it starts threads,
-// which tests replace.
+// them, signature decoding into a bare point, the pool behind Workers, and the batch check with
+// its random source; tests replace the way the pool starts threads and the random source.
 #pragma once
 
 #include <blst.h>
 #include <string.h>  // explicit_bzero
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "qor/common/bytes.h"
 #include "qor/crypto/bls/bls.h"
+#include "qor/crypto/bls/workers.h"
 #include "qor/errors/error.h"
 
 namespace qor::bls {
@@ -37,6 +43,57 @@ struct Signature::Value {
 
 struct MessageHash::Value {
   blst_p2_affine point;
+};
+
+// Starts a thread that runs `work`, or throws (std::system_error, std::bad_alloc, ...) when none
+// starts.
+using StartThread = std::jthread (*)(std::function<void()> work);
+
+// std::jthread's own start.
+std::jthread startThread(std::function<void()> work);
+
+// The threads behind a Workers: threads - 1 started by `start` when it is made. Run hands out
+// the tasks of one call: the calling thread takes them one at a time, and so does every worker
+// that is free, so that a call whose workers are busy with other calls runs alone rather than
+// waiting. A thread with nothing to do spins for a little while (a check's phases follow one
+// another within microseconds, and waking a parked thread costs about 100 us of CPU) and then
+// parks on a condition variable.
+class WorkerPool {
+ public:
+  WorkerPool(unsigned threads, StartThread start);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // The workers that started, and the calling thread.
+  unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
+
+  // Runs task(0) to task(n - 1), each once, and returns when all have run. Tasks must not throw.
+  template <class Task>
+  void Run(std::size_t n, const Task& task) {
+    run(n, &task, [](const void* t, std::size_t i) { (*static_cast<const Task*>(t))(i); });
+  }
+
+ private:
+  struct Job {
+    const void* task;
+    void (*call)(const void* task, std::size_t i);
+    std::size_t n;
+    std::atomic<std::size_t> next{0};  // the first task not taken
+    std::atomic<std::size_t> done{0};  // tasks that have run
+  };
+
+  void run(std::size_t n, const void* task, void (*call)(const void*, std::size_t));
+  void serve();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;        // a worker waits here for a job
+  std::condition_variable finished_;    // a call waits here for the last of its tasks
+  std::deque<Job*> jobs_;               // calls that may have tasks not taken, oldest first
+  std::atomic<std::size_t> queued_{0};  // jobs_.size(), for spinning without the lock
+  std::size_t parked_ = 0;              // workers waiting on wake_
+  bool stop_ = false;
+  std::vector<std::jthread> workers_;
 };
 
 // Builds handles around values and reads them back; the one door into the handles' insides.
@@ -77,6 +134,12 @@ class Access {
   static const blst_p2_affine* Get(const Signature& sig) {
     return sig.value_ ? &sig.value_->point : nullptr;
   }
+  // Workers on threads started by `start`.
+  static Workers MakeWorkers(unsigned threads, StartThread start) {
+    return Workers(std::make_unique<WorkerPool>(threads, start));
+  }
+  // The pool of `workers`; null for null.
+  static WorkerPool* Get(Workers* workers) { return workers ? workers->pool_.get() : nullptr; }
 };
 
 // `msg` hashed to G2 with the signing tag.
@@ -86,15 +149,14 @@ blst_p2 hashToG2(ByteView msg);
 // otherwise the sentinel it is refused with.
 const errors::Sentinel* decodeSignature(ByteView sigBytes, blst_p2_affine& out);
 
-// Starts a thread that runs `work`, or throws (std::system_error, std::bad_alloc, ...) when none
-// starts.
-using StartThread = std::jthread (*)(std::function<void()> work);
+// Fills `out` from a random source; false when the source fails.
+using RandomSource = bool (*)(std::span<byte> out);
 
-// std::jthread's own start.
-std::jthread startThread(std::function<void()> work);
+// getrandom, the operating system's source.
+bool systemRandom(std::span<byte> out);
 
-// FirstInvalidSignature over encoded signatures, its threads started by `start`.
-std::size_t firstInvalidSignature(std::span<const KeyedSignatureBytes> batch, ByteView msg,
-                                  unsigned maxThreads, StartThread start);
+// FirstInvalidSignatures with the scalars drawn from `random`.
+std::vector<std::size_t> firstInvalidSignatures(std::span<const MessageBatch> batches,
+                                                Workers* workers, RandomSource random);
 
 }  // namespace qor::bls

@@ -6,9 +6,9 @@
 // key work. The table is immutable once built and may be shared between threads. It holds one
 // committee, so the epoch height of a call is not read.
 //
-// How many threads one batch may use is the caller's choice, made when the table is built: at
-// most `maxThreads`, the calling thread among them; 1 (or 0) never starts a thread. By default
-// the machine's cores, at most 4.
+// The table itself works on the calling thread. Threads are the caller's to give: a
+// KeyTableOnWorkers runs the table's batch checks on a bls::Workers, and VerifyManyForPolicy
+// judges many certificates at once on one.
 #pragma once
 
 #include <cstddef>
@@ -33,21 +33,20 @@ QOR_EXPORT extern const errors::Sentinel ErrKeyTableAbsentKey;
 
 class QOR_EXPORT KeyTable final : public VoteVerifier {
  public:
-  // The machine's cores (std::thread::hardware_concurrency), 1 when unknown, at most 4.
-  static unsigned DefaultMaxThreads();
-
+  // Both constructors check the entries in their order, each entry's key before its node, and
+  // refuse the first entry at fault: a table whose second entry repeats the first's node and
+  // whose third has a bad key is refused for the repeated node.
+  //
   // From 48-byte compressed public keys. Refuses a key that PublicKeyFromCompressedBytes refuses,
   // as "chain: public key of node %s: %w" wrapping its refusal, and a node listed twice with
   // ErrKeyTableDuplicateNode "%w: node %s".
   [[nodiscard]] static errors::Result<KeyTable> FromCompressed(
-      std::span<const std::pair<ids::NodeID, Bytes>> keys,
-      unsigned maxThreads = DefaultMaxThreads());
+      std::span<const std::pair<ids::NodeID, Bytes>> keys);
 
   // From keys already held as handles. Refuses an absent key with ErrKeyTableAbsentKey
   // "%w: node %s" and a node listed twice with ErrKeyTableDuplicateNode "%w: node %s".
   [[nodiscard]] static errors::Result<KeyTable> FromKeys(
-      std::vector<std::pair<ids::NodeID, bls::PublicKey>> keys,
-      unsigned maxThreads = DefaultMaxThreads());
+      std::vector<std::pair<ids::NodeID, bls::PublicKey>> keys);
 
   // True when `voter` is in the table and `sig` decodes (SignatureFromBytes) to a signature of
   // `msg` under its key.
@@ -56,18 +55,22 @@ class QOR_EXPORT KeyTable final : public VoteVerifier {
 
   // The answer of VerifyVote for each vote, found with one batch check (bls's
   // FirstInvalidSignature over encoded signatures) of the votes before the first unknown voter,
-  // on up to the table's maxThreads threads. The call returns only with its result, every thread
-  // it started joined; a thread that cannot start leaves its work to the calling thread.
+  // on the calling thread.
   [[nodiscard]] std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
                                              std::uint64_t epochHeight) const override;
 
  private:
   friend class KeyTableOnWorkers;
-  KeyTable(std::map<ids::NodeID, bls::PublicKey> keys, unsigned maxThreads)
-      : keys_(std::move(keys)), maxThreads_(maxThreads) {}
+  friend std::vector<errors::Status> VerifyManyForPolicy(std::span<const QuorumCert* const>,
+                                                         const KeyTable&, std::uint64_t,
+                                                         std::uint32_t, Finality, bls::Workers*);
+  explicit KeyTable(std::map<ids::NodeID, bls::PublicKey> keys) : keys_(std::move(keys)) {}
+
+  // The batch check of `votes`: each vote's key and signature, up to the first unknown voter.
+  void appendBatch(std::span<const SignedVote> votes,
+                   std::vector<bls::KeyedSignatureBytes>& batch) const;
 
   std::map<ids::NodeID, bls::PublicKey> keys_;
-  unsigned maxThreads_;
 };
 
 // A key table whose batch checks run on the caller's workers (null: on the calling thread
@@ -88,8 +91,11 @@ class QOR_EXPORT KeyTableOnWorkers final : public VoteVerifier {
 };
 
 // For each certificate of `certs`, in order, what VerifyForPolicy(certs[i], &table, epochHeight,
-// requiredThreshold, acceptedTier) answers for it alone: the same verdict and text. The work is
-// shared out over the threads of `workers` (null: the calling thread alone).
+// requiredThreshold, acceptedTier) answers for it alone: the same verdict and text. Each
+// certificate's checks that need no signature work run first, as VerifyForPolicy's own; then the
+// signatures of every certificate that gets that far are checked together, in one equation for
+// many certificates (bls::FirstInvalidSignatures), on the threads of `workers` (null: the calling
+// thread alone); a certificate with a bad signature is judged again with the answer found for it.
 [[nodiscard]] QOR_EXPORT std::vector<errors::Status> VerifyManyForPolicy(
     std::span<const QuorumCert* const> certs, const KeyTable& table, std::uint64_t epochHeight,
     std::uint32_t requiredThreshold, Finality acceptedTier, bls::Workers* workers);

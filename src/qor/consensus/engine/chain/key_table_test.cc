@@ -69,6 +69,34 @@ TEST(KeyTableTest, RefusesARepeatedNodeOrAnAbsentKey) {
             "chain: key table entry has no public key: node " + Node(2).String());
 }
 
+// Both constructors go entry by entry, the key before the node: a repeated node is refused
+// before a bad key that comes after it, and a bad key before a repeated node after it.
+TEST(KeyTableTest, BothConstructorsRefuseTheFirstEntryAtFault) {
+  Bytes infinity(48, 0);
+  infinity[0] = 0xC0;
+  auto repeatFirst = Committee();
+  repeatFirst[1].first = Node(1);
+  repeatFirst[2].second = infinity;
+  const auto compressed = KeyTable::FromCompressed(repeatFirst);
+  ASSERT_FALSE(compressed.has_value());
+  EXPECT_TRUE(compressed.error().Is(ErrKeyTableDuplicateNode)) << compressed.error().Text();
+  auto badFirst = Committee();
+  badFirst[1].second = infinity;
+  badFirst[2].first = Node(1);
+  const auto bad = KeyTable::FromCompressed(badFirst);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_TRUE(bad.error().Is(bls::ErrPublicKeyInfinity)) << bad.error().Text();
+
+  const auto handles = KeyTable::FromKeys(
+      {{Node(1), Key(1).PublicKey()}, {Node(1), Key(2).PublicKey()}, {Node(3), {}}});
+  ASSERT_FALSE(handles.has_value());
+  EXPECT_TRUE(handles.error().Is(ErrKeyTableDuplicateNode)) << handles.error().Text();
+  const auto absent = KeyTable::FromKeys(
+      {{Node(1), Key(1).PublicKey()}, {Node(2), {}}, {Node(1), Key(2).PublicKey()}});
+  ASSERT_FALSE(absent.has_value());
+  EXPECT_TRUE(absent.error().Is(ErrKeyTableAbsentKey)) << absent.error().Text();
+}
+
 TEST(KeyTableTest, JudgesVotesOneByOneAndInABatchAlike) {
   const auto table = KeyTable::FromCompressed(Committee());
   ASSERT_TRUE(table.has_value());
@@ -97,7 +125,7 @@ TEST(KeyTableTest, JudgesVotesOneByOneAndInABatchAlike) {
 }
 
 // Long enough to be split between threads: the answer must still be the first refused vote,
-// wherever the refusals fall and whatever the number of threads.
+// wherever the refusals fall, on the calling thread or on workers.
 TEST(KeyTableTest, FindsTheFirstRefusedVoteOfALongBatch) {
   const Bytes msg(226, 0x5A);
   std::vector<SignedVote> votes;
@@ -105,26 +133,30 @@ TEST(KeyTableTest, FindsTheFirstRefusedVoteOfALongBatch) {
     const auto voter = static_cast<std::uint8_t>(1 + i % 3);
     votes.push_back({Node(voter), true, bls::SignatureToBytes(bls::Sign(Key(voter), msg))});
   }
-  for (const unsigned threads : {1u, 2u, 4u}) {
+  const auto table = KeyTable::FromCompressed(Committee());
+  ASSERT_TRUE(table.has_value());
+  for (const unsigned threads : {0u, 1u, 2u, 4u}) {  // 0: the table itself
     SCOPED_TRACE(threads);
-    const auto table = KeyTable::FromCompressed(Committee(), threads);
-    ASSERT_TRUE(table.has_value());
-    EXPECT_EQ(table->FirstInvalidVote(votes, msg, 0), votes.size());
+    bls::Workers workers(threads);
+    const KeyTableOnWorkers onWorkers(*table, &workers);
+    const VoteVerifier& verifier =
+        threads == 0 ? static_cast<const VoteVerifier&>(*table) : onWorkers;
+    EXPECT_EQ(verifier.FirstInvalidVote(votes, msg, 0), votes.size());
 
     for (std::size_t bad = 0; bad < votes.size(); ++bad) {
       SCOPED_TRACE(bad);
       std::vector<SignedVote> undecodable = votes;
       undecodable[bad].Signature.assign(96, 0);
-      EXPECT_EQ(table->FirstInvalidVote(undecodable, msg, 0), bad);
+      EXPECT_EQ(verifier.FirstInvalidVote(undecodable, msg, 0), bad);
     }
 
     std::vector<SignedVote> mixed = votes;
     mixed[35].Signature.assign(96, 0);
     mixed[30].NodeID = Node(9);
     mixed[25].Signature = votes[26].Signature;
-    EXPECT_EQ(table->FirstInvalidVote(mixed, msg, 0), 25u);
+    EXPECT_EQ(verifier.FirstInvalidVote(mixed, msg, 0), 25u);
     mixed[3].Signature.assign(96, 0);
-    EXPECT_EQ(table->FirstInvalidVote(mixed, msg, 0), 3u);
+    EXPECT_EQ(verifier.FirstInvalidVote(mixed, msg, 0), 3u);
   }
 }
 

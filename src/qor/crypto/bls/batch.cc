@@ -35,10 +35,11 @@ constexpr std::size_t kScalarBits = 64;
 constexpr std::size_t kScalarBytes = kScalarBits / 8;
 
 // A check takes a thread for every this many signatures, up to the workers' threads. Waking a
-// parked worker costs about 100 us of CPU at real-time priority on the development machine: with
-// two threads BM_VerifyOnContext took 1.14 times the CPU of one thread at 4 signatures (and not
-// much less time), 1.08 times at 8 for two thirds of the time, 1.01 times at 16.
-constexpr std::size_t kEntriesPerThread = 4;
+// parked worker costs about 100 us of CPU at real-time priority on the development machine, and
+// splitting the sums some more: with two threads BM_VerifyOnContext took about the time of one
+// thread at 4 signatures, two thirds of it at 8 but 1.10 to 1.12 times the CPU, and at 12 and 16
+// 1.03 to 1.06 times the CPU for 0.6 of the time.
+constexpr std::size_t kEntriesPerThread = 6;
 
 // One equation covers whole batches up to this many signatures (one batch may be larger), which
 // bounds the memory of a call at about 300 bytes a signature of this many.

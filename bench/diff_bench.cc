@@ -17,7 +17,7 @@ namespace {
 
 namespace diff = pellar::diff;
 
-constexpr std::size_t kBatch = 64;
+constexpr std::size_t kBatch = diff::kMaxInFlight;
 
 std::vector<diff::DiffCase> Cases(std::initializer_list<std::string_view> names, std::size_t n) {
   std::vector<const pellar::cases::Operation*> ops;

@@ -10,7 +10,7 @@ using qor::config::ChainSecurityProfile;
 
 // The whole operation: validation, the 30-element tuple, and TupleHash256.
 void BM_ComputeHash(benchmark::State& state) {
-  const ChainSecurityProfile p = qor::config::Builtins().strictPQProfile;
+  const ChainSecurityProfile p = (*qor::config::Builtins())->strictPQProfile;
   for (auto _ : state) {
     benchmark::DoNotOptimize(qor::config::ComputeHash(&p));
   }
@@ -18,7 +18,7 @@ void BM_ComputeHash(benchmark::State& state) {
 BENCHMARK(BM_ComputeHash);
 
 void BM_ValidateStructural(benchmark::State& state) {
-  const ChainSecurityProfile p = qor::config::Builtins().strictPQProfile;
+  const ChainSecurityProfile p = (*qor::config::Builtins())->strictPQProfile;
   for (auto _ : state) {
     benchmark::DoNotOptimize(qor::config::validateStructural(&p));
   }
@@ -27,7 +27,7 @@ BENCHMARK(BM_ValidateStructural);
 
 // The sponge alone over STRICT's 138-byte message.
 void BM_ProfileCSHAKE256(benchmark::State& state) {
-  const ChainSecurityProfile p = qor::config::Builtins().strictPQProfile;
+  const ChainSecurityProfile p = (*qor::config::Builtins())->strictPQProfile;
   const qor::Bytes message = qor::sp800185::tupleHashMessage(qor::config::profileHashTuple(p), 48);
   for (auto _ : state) {
     benchmark::DoNotOptimize(

@@ -22,8 +22,9 @@ if(QOR_SYSTEM_BLST AND NOT BUILD_SHARED_LIBS)
   install(FILES cmake/qorFindBlst.cmake DESTINATION "${qor_cmake_dir}")
 endif()
 
-# pkg-config: the modules highest first, as a static link needs them. A static link also needs
-# blst, libcrypto and the threads library (private); shared modules name what they need.
+# pkg-config: the modules highest first (libqor_capi, the C interface, leads), as a static link
+# needs them. A static link also needs blst, libcrypto and the threads library (private), and, for
+# a C program, the C++ runtime and the math library; shared modules name what they need.
 get_property(qor_modules GLOBAL PROPERTY QOR_MODULES)
 set(QOR_PC_LIBS "")
 foreach(m IN LISTS qor_modules)
@@ -37,12 +38,12 @@ set(QOR_PC_REQUIRES_PRIVATE "")
 set(QOR_PC_PRIVATE_LIBS "")
 if(NOT BUILD_SHARED_LIBS)
   set(QOR_PC_REQUIRES_PRIVATE "libcrypto >= 3")
-  set(QOR_PC_PRIVATE_LIBS "-lqor_blst -pthread")
+  set(QOR_PC_PRIVATE_LIBS "-lqor_blst -pthread -lstdc++ -lm")
   if(QOR_SYSTEM_BLST)
-    set(QOR_PC_PRIVATE_LIBS "-lblst -pthread")
+    set(QOR_PC_PRIVATE_LIBS "-lblst -pthread -lstdc++ -lm")
     if(BLST_LIBRARY)
       get_filename_component(blst_libdir "${BLST_LIBRARY}" DIRECTORY)
-      set(QOR_PC_PRIVATE_LIBS "-L${blst_libdir} -lblst -pthread")
+      set(QOR_PC_PRIVATE_LIBS "-L${blst_libdir} -lblst -pthread -lstdc++ -lm")
     endif()
   endif()
 endif()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ TEST_F(DiffProgramTest, FindsEachPlantedFaultAndShrinksIt) {
   };
   const std::vector<Planted> faults = {
       {"stake_floor_rounds_up", "two_thirds_stake_floor", "result", R"({"total":"1"})"},
+      {"half_floor_through_double", "half_stake_floor", "result",
+       R"({"total":"9007199254740995"})"},
       {"round_little_endian", "vote_message", "result",
        "{\"accept\":false," + position_keys + ",\"round\":1,\"validator_set_root\":\"" + zero32 +
            "\"}"},
@@ -162,6 +165,17 @@ TEST_F(DiffProgramTest, SentinelModeIgnoresTextsAndReplaySendsSavedCasesAgain) {
   EXPECT_EQ(fixed.status, 0) << fixed.err;
   EXPECT_NE(LastLine(fixed.out).find("sent 2, agreed 2, disagreed 0"), std::string::npos)
       << fixed.out;
+  // A replay names its file, not the seed it does not use.
+  EXPECT_TRUE(LastLine(fixed.out).ends_with(" (replay of " + json.string() + ")")) << fixed.out;
+
+  // A row that holds no request of a case is named by its index.
+  const fs::path bad = dir_ / "bad.json";
+  std::ofstream(bad) << "[" << ReadFile(json).substr(1, ReadFile(json).rfind(']') - 1)
+                     << R"(,{"request":"{\"id\":0,\"op\":\"operations\"}"}])";
+  const Outcome refused = Diff({"-wrapper", PELLAR_WRAPPER_BINARY, "-replay", bad.string()});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            "pellar-diff: " + bad.string() + ": row 2 has no request line of a case: operations\n");
 }
 
 // The Python example, written without this library: its operations agree and every other
@@ -171,6 +185,9 @@ TEST_F(DiffProgramTest, PythonExampleAgreesOnItsOperations) {
       Diff({"-wrapper", "python3 " PELLAR_SOURCE_DIR "/examples/wrapper-python/wrapper.py", "-n",
             "2000"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // -n counts the cases sent, not those skipped.
+  EXPECT_TRUE(LastLine(r.out).starts_with("pellar-diff: sent 2000, agreed 2000, disagreed 0, "))
+      << r.out;
   const std::set<std::string> python = {"two_thirds_stake_floor",
                                         "half_stake_floor",
                                         "equal_stake_supermajority_threshold",
@@ -232,6 +249,10 @@ TEST_F(DiffProgramTest, BrokenWrappersFailWithTheirReason) {
       {"writes an endless line", hello + "exec cat /dev/zero",
        "wrapper wrote a reply line over 4194304 bytes"},
       {"closes its input", hello + "exec 0<&-; exec sleep 60", "wrapper closed its standard input"},
+      {"lists an operation misspelt",
+       R"(read l; echo '{"id":0,"ops":["half_stake_floor","half_stake_flor"]}'; )"
+       "exec cat >/dev/null",
+       "wrapper lists an operation pellar-diff does not know: \"half_stake_flor\""},
   };
   const Outcome baseline = Diff({"-wrapper", "/nonexistent/wrapper"});
   for (const Broken& w : wrappers) {
@@ -249,6 +270,34 @@ TEST_F(DiffProgramTest, BrokenWrappersFailWithTheirReason) {
   EXPECT_EQ(missing.err,
             "pellar-diff: could not start the wrapper: exec /nonexistent/wrapper: No such file or "
             "directory\n");
+}
+
+// -n bounds the run whatever its value: 0 sends no case.
+TEST_F(DiffProgramTest, NoCasesForNZero) {
+  const Outcome r = Diff({"-wrapper", PELLAR_WRAPPER_BINARY, "-n", "0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(LastLine(r.out), "pellar-diff: sent 0, agreed 0, disagreed 0, skipped 0 (seed 1)");
+}
+
+// The reference wrapper bounds a request line as pellar-diff bounds a reply: an endless one is
+// refused at the bound, not read into memory whole.
+TEST_F(DiffProgramTest, ReferenceWrapperRefusesARequestLineOverTheBound) {
+  const fs::path endless = dir_ / "endless";
+  std::ofstream(endless) << R"({"id":1,"op":"cb58_encode","in":{"bytes":")"
+                         << std::string(pellar::diff::kMaxLine, '0');
+  const Outcome r = RunProgram({PELLAR_WRAPPER_BINARY,
+                                "pellar-wrapper",
+                                {},
+                                {},
+                                [&] {
+                                  const int fd = open(endless.c_str(), O_RDONLY);
+                                  dup2(fd, 0);
+                                  close(fd);
+                                }},
+                               dir_);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "pellar-wrapper: a request line over 4194304 bytes\n");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(DiffProgramTest, BadCommandLines) {

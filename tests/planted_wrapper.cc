@@ -2,6 +2,7 @@
 // pellar-diff must find. A test-only program, never installed; the shipped pellar-wrapper has
 // none of this code.
 //   stake_floor_rounds_up     TwoThirdsStakeFloor rounds up instead of down
+//   half_floor_through_double HalfStakeFloor computed in doubles, wrong first at 2^53 + 3
 //   round_little_endian       the vote message writes Round little-endian
 //   accept_byte_always_one    the vote message's last byte is 0x01 for reject votes too
 //   no_subgroup_check         signature and public-key decoding skip the subgroup check
@@ -16,6 +17,7 @@
 
 #include "pellar/cases/ops.h"
 #include "pellar/diff/serve.h"
+#include "pellar/layouts.h"
 #include "pellar/write.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/crypto/cb58/base58.h"
@@ -44,16 +46,20 @@ Result<Row> Planted(std::string_view fault, std::string_view op, const Row& in) 
     const auto total = std::get<std::uint64_t>(in.at("total"));
     if (total % 3 != 0)
       out["two_thirds_floor"] = std::get<std::uint64_t>(out["two_thirds_floor"]) + 1;
+  } else if (fault == "half_floor_through_double" && op == "half_stake_floor") {
+    const auto total = std::get<std::uint64_t>(in.at("total"));
+    out["half_floor"] = static_cast<std::uint64_t>(static_cast<double>(total) / 2);
   } else if (fault == "round_little_endian" && op == "vote_message") {
     std::string m = Text(out, "message");
-    for (int i = 0; i < 2; ++i) {
-      std::swap(m[61 * 2 + i], m[64 * 2 + i]);
-      std::swap(m[62 * 2 + i], m[63 * 2 + i]);
+    constexpr std::size_t round = 2 * pellar::layouts::kMessageRound;  // 4 bytes, 8 hex digits
+    for (std::size_t i = 0; i < 2; ++i) {  // bytes 0 and 3, 1 and 2 of Round change places
+      std::swap(m[round + 2 * i], m[round + 6 - 2 * i]);
+      std::swap(m[round + 2 * i + 1], m[round + 7 - 2 * i]);
     }
     out["message"] = m;
   } else if (fault == "accept_byte_always_one" && op == "vote_message") {
     std::string m = Text(out, "message");
-    m.replace(225 * 2, 2, "01");
+    m.replace(2 * pellar::layouts::kMessageAccept, 2, "01");
     out["message"] = m;
   } else if (fault == "no_subgroup_check" && op == "signature_from_bytes" &&
              RefusedWith(out, "ErrInvalidSignature")) {

@@ -212,7 +212,11 @@ std::variant<DiffOptions, Exit> parseDiffCommandLine(std::string_view program,
   o.wrapper = v[0];
   if (o.wrapper.empty()) return bad("-wrapper is required");
   if (!number(v[1], o.seed)) return invalid("seed", v[1]);
-  if (!v[2].empty() && !number(v[2], o.cases)) return invalid("n", v[2]);
+  if (!v[2].empty()) {
+    std::uint64_t n = 0;
+    if (!number(v[2], n)) return invalid("n", v[2]);
+    o.cases = n;
+  }
   if (!v[3].empty()) {
     o.time = parseDuration(v[3]);
     if (!o.time) return invalid("time", v[3]);

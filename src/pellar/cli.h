@@ -75,11 +75,12 @@ std::variant<CheckOptions, Exit> parseCheckCommandLine(std::string_view program,
 // is zero. Nothing else is accepted, and nothing negative.
 std::optional<std::chrono::nanoseconds> parseDuration(std::string_view text);
 
-// pellar-diff -wrapper 'COMMAND ARGS' [flags]. `cases` is 0 when -time bounds the run instead.
+// pellar-diff -wrapper 'COMMAND ARGS' [flags]. `cases` is empty when -time alone bounds the run;
+// -n 0 sends no case.
 struct DiffOptions {
   std::string wrapper;
   std::uint64_t seed = 1;
-  std::uint64_t cases = 0;
+  std::optional<std::uint64_t> cases;
   std::optional<std::chrono::nanoseconds> time;
   std::vector<std::string> ops;  // empty: every operation
   std::chrono::nanoseconds timeout = std::chrono::seconds(10);

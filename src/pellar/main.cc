@@ -8,20 +8,19 @@
 #include "pellar/cert/fixtures.h"
 #include "pellar/cli.h"
 #include "pellar/corpora.h"
+#include "pellar/fatal.h"
 #include "pellar/write.h"
-#include "qor/consensus/config/profiles.h"
-#include "qor/errors/fatal.h"
 
 int main(int argc, char** argv) {
   pellar::prepareProcess();
   // Validates the built-in bridge profiles and hashes the built-in chain security profiles; a
   // failing record stops the process here, before the command line is read or a file written.
-  qor::config::RunStartupChecks();
+  (void)pellar::Builtins();
   const std::string_view program = argc > 0 ? argv[0] : "pellar";
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto parsed = pellar::parseCommandLine(program, args);
   if (const auto* exit = std::get_if<pellar::Exit>(&parsed)) {
-    if (exit->status != 0) qor::errors::Fatal(exit->message);
+    if (exit->status != 0) pellar::Fatal(exit->message);
     std::fprintf(stderr, "%s\n", exit->message.c_str());
     return 0;
   }

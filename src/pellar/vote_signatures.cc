@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "pellar/fatal.h"
 #include "pellar/vote_messages.h"
 #include "qor/common/bytes.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/crypto/bls/bls.h"
-#include "qor/errors/fatal.h"
 #include "qor/hex/hex.h"
 
 namespace pellar {
@@ -45,12 +45,12 @@ std::vector<Row> voteSignatures() {
   std::vector<bls::KeyedSignature> signatures;
   for (unsigned i = 0; i < 3; ++i) {
     auto key = bls::SecretKeyFromBytes(rawKey(i));
-    if (!key) qor::errors::Fatal(key.error().Text());
+    if (!key) Fatal(key.error().Text());
     signatures.push_back({bls::PublicFromSecretKey(*key), bls::SignHashed(*key, hash)});
     keys.push_back(*std::move(key));
   }
   if (bls::FirstInvalidSignature(signatures, hash) != signatures.size()) {
-    qor::errors::Fatal("pellar: go self-verify failed");
+    Fatal("pellar: go self-verify failed");
   }
 
   std::vector<Row> rows;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <optional>
 
-#include "qor/errors/fatal.h"
+#include "pellar/fatal.h"
 
 namespace pellar {
 
@@ -47,7 +47,7 @@ std::string clean(std::string_view path) {
 }
 
 [[noreturn]] void fail(std::string_view op, std::string_view path, int err) {
-  qor::errors::Fatal(systemError(op, path, err));
+  Fatal(systemError(op, path, err));
 }
 
 // The step that failed and its errno.

@@ -329,16 +329,16 @@ QOR_C_EXPORT qor_status qor_to_short_id(const uint8_t* bytes, size_t len,
 
 /* The cb58 text of `bytes`, and a terminating NUL: `out_cap` must hold *out_len + 1 bytes
  * (2 * len + 9 always do). */
-QOR_C_EXPORT qor_status qor_cb58_encode(const uint8_t* bytes, size_t len, char* out,
-                                        size_t out_cap, size_t* out_len, qor_error* err);
+QOR_C_EXPORT qor_status qor_cb58_encode(const uint8_t* bytes, size_t len, char* out, size_t out_cap,
+                                        size_t* out_len, qor_error* err);
 
 /* The payload of the cb58 text `text` (never longer than `len` bytes). */
-QOR_C_EXPORT qor_status qor_cb58_decode(const char* text, size_t len, uint8_t* out,
-                                        size_t out_cap, size_t* out_len, qor_error* err);
+QOR_C_EXPORT qor_status qor_cb58_decode(const char* text, size_t len, uint8_t* out, size_t out_cap,
+                                        size_t* out_len, qor_error* err);
 
 /* The bytes of the hex text `text` (upper- or lower-case digits; len / 2 bytes). */
-QOR_C_EXPORT qor_status qor_hex_decode(const char* text, size_t len, uint8_t* out,
-                                       size_t out_cap, size_t* out_len, qor_error* err);
+QOR_C_EXPORT qor_status qor_hex_decode(const char* text, size_t len, uint8_t* out, size_t out_cap,
+                                       size_t* out_len, qor_error* err);
 
 /* ---- Quorum certificates ------------------------------------------------------------------ */
 
@@ -383,8 +383,7 @@ QOR_C_EXPORT qor_status qor_cert_unmarshal(const uint8_t* wire, size_t wire_len,
                                            qor_error* err);
 
 /* A new certificate with `header` and no votes. */
-QOR_C_EXPORT qor_status qor_cert_new(const qor_cert_header* header, qor_cert** out,
-                                     qor_error* err);
+QOR_C_EXPORT qor_status qor_cert_new(const qor_cert_header* header, qor_cert** out, qor_error* err);
 
 /* Appends a vote (the signature copied, of any length). */
 QOR_C_EXPORT qor_status qor_cert_add_vote(qor_cert* cert, const uint8_t node_id[QOR_NODE_ID_SIZE],
@@ -449,8 +448,7 @@ QOR_C_EXPORT qor_status qor_cert_verify(const qor_cert* cert, const qor_key_tabl
 /* qor_cert_verify, then the caller's policy: a required threshold of 0 is
  * QOR_ERR_QC_POLICY_THRESHOLD_ZERO, a tier other than `accepted_tier` QOR_ERR_QC_TIER_NOT_ACCEPTED,
  * fewer verified accept votes than `required_threshold` QOR_ERR_QC_BELOW_REQUIRED_THRESHOLD. */
-QOR_C_EXPORT qor_status qor_cert_verify_for_policy(const qor_cert* cert,
-                                                   const qor_key_table* table,
+QOR_C_EXPORT qor_status qor_cert_verify_for_policy(const qor_cert* cert, const qor_key_table* table,
                                                    uint64_t epoch_height,
                                                    uint32_t required_threshold,
                                                    uint8_t accepted_tier, qor_context* ctx,

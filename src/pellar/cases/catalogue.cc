@@ -9,13 +9,15 @@
 #include <utility>
 
 #include "pellar/cases/ops.h"
+#include "pellar/cases/records.h"
 #include "pellar/cert/corpora.h"
 #include "pellar/cert/fixtures.h"
+#include "pellar/fatal.h"
+#include "pellar/layouts.h"
 #include "qor/consensus/config/profiles.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/crypto/bls/bls.h"
 #include "qor/crypto/cb58/cb58.h"
-#include "qor/errors/fatal.h"
 #include "qor/hex/hex.h"
 #include "qor/ids/id.h"
 
@@ -60,7 +62,7 @@ std::string Repeat(std::string_view piece, std::size_t n) {
 // chosen payload.
 std::string Cb58(std::string_view hex) {
   auto text = qor::cb58::Encode(*qor::hex::Decode(hex));
-  if (!text) qor::errors::Fatal(std::string(text.error().Text()));
+  if (!text) Fatal(std::string(text.error().Text()));
   return *text;
 }
 
@@ -529,40 +531,44 @@ std::vector<Case> CertDecodeCases() {
     cases.push_back({Cat("unmarshal_binary/refuse_", name), "unmarshal_binary",
                      Row{{"wire", std::move(wire)}}});
   };
-  // Header fields end at these offsets; an input that stops at any of them, or one byte short of
-  // the whole header, is refused.
+  // An input that stops where a header field begins, or one byte short of the whole header, is
+  // refused.
   const std::string one = WireOf(signedCert(1, 1, chain::Vesk));
-  for (const std::size_t end : std::initializer_list<std::size_t>{
-           0, 2, 3, 4, 36, 44, 48, 80, 112, 144, 176, 208, 240, 272, 276, 279}) {
-    refuse(Cat("header_ends_at_", std::to_string(end)), one.substr(0, 2 * end));
+  std::size_t field_start = 0;
+  for (const layouts::Slot& field : layouts::kCertHeader) {
+    refuse(Cat("header_ends_at_", std::to_string(field_start)), one.substr(0, 2 * field_start));
+    field_start += field.size;
   }
-  const std::string header = one.substr(0, 2 * 276);  // up to the vote count
-  const std::string vote = one.substr(2 * 280);       // node ID, accept, length, 96 bytes
+  refuse(Cat("header_ends_at_", std::to_string(chain::qcHeaderSize - 1)),
+         one.substr(0, 2 * (chain::qcHeaderSize - 1)));
+  // In hex digits: the header up to the vote count; the one vote record (node ID, accept byte,
+  // length, 96 bytes of signature); the record's accept byte and length.
+  const std::string header = one.substr(0, 2 * layouts::kHeaderVoteCount);
+  const std::string vote = one.substr(2 * chain::qcHeaderSize);
+  constexpr std::size_t accept = 2 * layouts::kRecordAccept, length = 2 * layouts::kRecordLength;
   refuse("count_one_no_votes", header + U32(1));
-  for (const std::size_t end : std::initializer_list<std::size_t>{20, 21, 24}) {
+  for (const std::size_t end :
+       {layouts::kRecordAccept, layouts::kRecordLength, chain::qcVoteFixed - 1}) {
     refuse(Cat("vote_ends_at_", std::to_string(end)), header + U32(1) + vote.substr(0, 2 * end));
   }
   refuse("second_vote_missing", header + U32(2) + vote);
   refuse("count_cannot_fit", header + U32(0xffffffff) + vote);
   refuse("signature_one_byte_short", header + U32(1) + vote.substr(0, vote.size() - 2));
   refuse("signature_length_huge",
-         header + U32(1) + vote.substr(0, 42) + "ffffffff" + vote.substr(50));
-  refuse("accept_byte_2", header + U32(1) + vote.substr(0, 40) + "02" + vote.substr(42));
-  refuse("accept_byte_ff", header + U32(1) + vote.substr(0, 40) + "ff" + vote.substr(42));
+         header + U32(1) + vote.substr(0, length) + "ffffffff" + vote.substr(length + 8));
+  refuse("accept_byte_2", header + U32(1) + vote.substr(0, accept) + "02" + vote.substr(length));
+  refuse("accept_byte_ff", header + U32(1) + vote.substr(0, accept) + "ff" + vote.substr(length));
   refuse("trailing_byte", one + "00");
   refuse("trailing_bytes_after_empty_header", header + U32(0) + "0102");
   // Decoded as they are, valid or not: Verify judges them.
   cases.push_back(
       {"unmarshal_binary/empty_header", "unmarshal_binary", Row{{"wire", header + U32(0)}}});
   cases.push_back({"unmarshal_binary/reject_vote_empty_signature", "unmarshal_binary",
-                   Row{{"wire", header + U32(1) + vote.substr(0, 40) + "00" + "00000000"}}});
+                   Row{{"wire", header + U32(1) + vote.substr(0, accept) + "00" + "00000000"}}});
 
   const auto marshal_case = [&](std::string name, const chain::QuorumCert& c) {
     Row in = PositionInputs(c.Position);
-    in["version"] = std::uint64_t{c.Version};
-    in["qc_type"] = std::uint64_t{c.Type};
-    in["tier"] = std::uint64_t{c.Tier};
-    in["threshold"] = std::uint64_t{c.Threshold};
+    records::Write(c, records::kCertHeader, in);
     in["vote_count"] = std::uint64_t{c.Votes.size()};
     const std::string wire = WireOf(c);
     in["votes"] = wire.substr(2 * chain::qcHeaderSize);
@@ -672,6 +678,10 @@ std::vector<Case> KeyTableCases() {
   table("key_not_on_curve", {{n(0), Cat("80", Repeat("00", 46), "01")}});
   table("key_not_in_subgroup", {{n(0), Cat("80", Repeat("00", 47))}});
   table("bad_key_before_duplicate", {{n(0), pk0}, {n(0), Cat("c0", Repeat("00", 47))}});
+  // Entries are checked in order: a repeated node before a later bad key is refused as repeated,
+  // a bad key before a later repeated node as a bad key.
+  table("duplicate_then_bad_key", {{n(0), pk0}, {n(0), pk1}, {n(1), Cat("c0", Repeat("00", 47))}});
+  table("bad_key_then_duplicate", {{n(0), pk0}, {n(1), Cat("c0", Repeat("00", 47))}, {n(0), pk1}});
 
   const auto from_secrets = [&](std::string name,
                                 std::vector<std::pair<std::string, std::string>> entries) {
@@ -687,13 +697,17 @@ std::vector<Case> KeyTableCases() {
   from_secrets("absent_key_zero", {{n(0), FixtureSk(0)}, {n(1), Repeat("00", 32)}});
   from_secrets("absent_key_r", {{n(0), std::string(kR)}});
   from_secrets("duplicate_node", {{n(0), FixtureSk(0)}, {n(0), FixtureSk(1)}});
+  from_secrets("duplicate_then_absent_key",
+               {{n(0), FixtureSk(0)}, {n(0), FixtureSk(1)}, {n(1), Repeat("00", 32)}});
+  from_secrets("absent_key_then_duplicate",
+               {{n(0), FixtureSk(0)}, {n(1), Repeat("00", 32)}, {n(0), FixtureSk(1)}});
   return cases;
 }
 
 // ---- profiles.json ----------------------------------------------------------------------------
 
 std::vector<Case> ProfileCases() {
-  const config::BuiltinRecords& b = config::Builtins();
+  const config::BuiltinRecords& b = pellar::Builtins();
   std::vector<Case> cases;
   const auto profile = [&](std::string name, const config::ChainSecurityProfile& p) {
     cases.push_back({Cat("profile_validate/", name), "profile_validate", ProfileInputs(p)});
@@ -904,8 +918,7 @@ std::vector<Row> rowsOf(const CaseFile& file) {
   for (Case& c : file.cases()) {
     auto outputs = Run(c.op, c.inputs);
     if (!outputs) {
-      qor::errors::Fatal(
-          Cat("pellar: case ", c.name, " of ", file.file, ": ", outputs.error().Text()));
+      Fatal(Cat("pellar: case ", c.name, " of ", file.file, ": ", outputs.error().Text()));
     }
     Row row = std::move(c.inputs);
     row.merge(*outputs);

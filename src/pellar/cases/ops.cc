@@ -1,6 +1,7 @@
 #include "pellar/cases/ops.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -8,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "pellar/cases/records.h"
+#include "pellar/cases/request.h"
 #include "qor/common/byte_reader.h"
 #include "qor/consensus/config/bridge_profile.h"
 #include "qor/consensus/config/security_profile.h"
@@ -18,9 +21,7 @@
 #include "qor/consensus/engine/chain/key_table.h"
 #include "qor/consensus/engine/chain/quorum.h"
 #include "qor/crypto/bls/bls.h"
-#include "qor/crypto/cb58/base58.h"
 #include "qor/crypto/cb58/cb58.h"
-#include "qor/crypto/hash/hash.h"
 #include "qor/hex/hex.h"
 #include "qor/ids/id.h"
 
@@ -56,17 +57,19 @@ constexpr Key kVeskQuorum[] = {Of("vesk_quorum", Kind::kI64)};
 constexpr Key kVeskSignerFloor[] = {Of("vesk_signer_floor", Kind::kI64)};
 constexpr Key kAlphaForK[] = {Of("alpha_for_k", Kind::kI64)};
 
-#define PELLAR_POSITION_KEYS                                                                   \
-  Hex("chain_id", 32), Of("height", Kind::kU64), Of("round", Kind::kU32), Hex("block_id", 32), \
-      Hex("parent_id", 32), Hex("canonical_id", 32), Hex("parent_canonical_id", 32),           \
-      Hex("execution_state_root", 32), Hex("payload_root", 32), Hex("validator_set_root", 32)
+template <std::size_t... N>
+constexpr auto Join(const std::array<Key, N>&... parts) {
+  std::array<Key, (N + ...)> out{};
+  std::size_t at = 0;
+  ((std::copy(parts.begin(), parts.end(), out.begin() + static_cast<std::ptrdiff_t>(at)), at += N),
+   ...);
+  return out;
+}
 
-#define PELLAR_CERT_KEYS                                                               \
-  Of("version", Kind::kU16), Of("qc_type", Kind::kU8), Of("tier", Kind::kU8),          \
-      PELLAR_POSITION_KEYS, Of("threshold", Kind::kU32), Of("vote_count", Kind::kU32), \
-      Hex("votes")
+constexpr auto kPositionKeys = records::KeysOf(records::kPosition);
+constexpr auto kHeaderKeys = records::KeysOf(records::kCertHeader);
 
-constexpr Key kVoteMessageIn[] = {PELLAR_POSITION_KEYS, Of("accept", Kind::kBool)};
+constexpr auto kVoteMessageIn = Join(kPositionKeys, std::array{Of("accept", Kind::kBool)});
 constexpr Key kMessage226[] = {Hex("message", chain::kCanonicalVoteMessageSize)};
 
 constexpr Key kSeed[] = {Hex("seed")};
@@ -89,7 +92,10 @@ constexpr Key kUnmarshalJSONIn[] = {Of("json", Kind::kText), Hex("target", 20)};
 constexpr Key kShortID[] = {Hex("short_id", 20)};
 constexpr Key kPrefixedIn[] = {Of("prefix", Kind::kText), Of("text", Kind::kText)};
 
-constexpr Key kCert[] = {PELLAR_CERT_KEYS};
+// version, qc_type and tier, the position, threshold, then the votes as the encoding's records.
+constexpr auto kCert =
+    Join(std::array{kHeaderKeys[0], kHeaderKeys[1], kHeaderKeys[2]}, kPositionKeys,
+         std::array{kHeaderKeys[3], Of("vote_count", Kind::kU32), Hex("votes")});
 constexpr Key kWire[] = {Hex("wire")};
 constexpr Key kOk[] = {Of("ok", Kind::kBool)};
 constexpr Key kCommittee[] = {List("nodes", 20), List("pubkeys", bls::PublicKeyLen)};
@@ -100,103 +106,12 @@ constexpr Key kPolicyIn[] = {Of("accepted_tier", Kind::kU8), List("nodes", 20),
                              List("pubkeys", bls::PublicKeyLen),
                              Of("required_threshold", Kind::kU32), Hex("wire")};
 
-constexpr Key kProfile[] = {
-    Of("profile_id", Kind::kU32),
-    Of("profile_name", Kind::kText),
-    Of("hash_suite_id", Kind::kU8),
-    Of("identity_scheme_id", Kind::kU8),
-    Of("finality_scheme_id", Kind::kU8),
-    Of("high_value_scheme_id", Kind::kU8),
-    Of("proof_policy_id", Kind::kU8),
-    List("allowed_proof_backends", 1),
-    List("allowed_proof_formats", 1),
-    Of("min_soundness_bits", Kind::kU16),
-    Of("min_hash_output_bits", Kind::kU16),
-    Of("require_transparent", Kind::kBool),
-    Of("forbid_pairings", Kind::kBool),
-    Of("forbid_kzg", Kind::kBool),
-    Of("forbid_trusted_setup", Kind::kBool),
-    Of("forbid_classical_snarks", Kind::kBool),
-    Of("forbid_dev_proofs", Kind::kBool),
-    Of("forbid_fallbacks", Kind::kBool),
-    Of("wallet_scheme_id", Kind::kU8),
-    Of("tx_scheme_id", Kind::kU8),
-    Of("contract_auth_id", Kind::kU8),
-    Of("key_exchange_id", Kind::kU8),
-    Of("high_value_kem", Kind::kU8),
-    Of("recovery_scheme_id", Kind::kU8),
-    Of("forbid_ecdsa_wallets", Kind::kBool),
-    Of("forbid_ecdsa_contract_auth", Kind::kBool),
-    Of("forbid_bls_contract_auth", Kind::kBool),
-    Of("forbid_classical_kem", Kind::kBool),
-    Of("require_typed_tx_auth", Kind::kBool),
-};
+constexpr auto kProfile = records::KeysOf(records::kProfile);
 constexpr Key kDigest[] = {Hex("digest", config::kProfileHashSize)};
 
-constexpr Key kBridge[] = {
-    Of("profile_id", Kind::kU32),
-    Of("profile_name", Kind::kText),
-    Of("source_finality_scheme", Kind::kU8),
-    Of("dest_finality_scheme", Kind::kU8),
-    Of("proof_policy_id", Kind::kU8),
-    Of("bridge_admin_scheme", Kind::kU8),
-    Of("bridge_pause_scheme", Kind::kU8),
-    Of("hash_suite_id", Kind::kU8),
-    Of("allows_classical_admin", Kind::kBool),
-    Of("allows_bls_aggregate", Kind::kBool),
-    Of("allows_kzg_commitment", Kind::kBool),
-    Of("allows_groth16_wrap", Kind::kBool),
-    Of("allows_pairing_precompile", Kind::kBool),
-    Of("post_quantum_end_to_end", Kind::kBool),
-};
-
-#undef PELLAR_CERT_KEYS
-#undef PELLAR_POSITION_KEYS
+constexpr auto kBridge = records::KeysOf(records::kBridge);
 
 // ---- Reading inputs --------------------------------------------------------------------------
-
-Error Malformed(std::string_view reason) { return Errorf("%w: %s", ErrMalformedCase, reason); }
-
-// The inputs of one request, checked against the operation's keys before any is read.
-class In {
- public:
-  explicit In(const Row& row) : row_(row) {}
-
-  std::uint64_t U(std::string_view key) const {
-    const Value& v = at(key);
-    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<std::uint64_t>(*i);
-    return std::get<std::uint64_t>(v);
-  }
-  std::int64_t I(std::string_view key) const {
-    const Value& v = at(key);
-    if (const auto* u = std::get_if<std::uint64_t>(&v)) return static_cast<std::int64_t>(*u);
-    return std::get<std::int64_t>(v);
-  }
-  bool B(std::string_view key) const { return std::get<bool>(at(key)); }
-  const std::string& T(std::string_view key) const { return std::get<std::string>(at(key)); }
-  Bytes H(std::string_view key) const { return *qor::hex::Decode(T(key)); }
-  template <std::size_t N>
-  std::array<std::uint8_t, N> Fixed(std::string_view key) const {
-    const Bytes b = H(key);
-    std::array<std::uint8_t, N> out{};
-    std::copy(b.begin(), b.end(), out.begin());
-    return out;
-  }
-  // The items of a kHexList, each `width` bytes.
-  std::vector<Bytes> Items(std::string_view key, std::size_t width) const {
-    const Bytes b = H(key);
-    std::vector<Bytes> out;
-    for (std::size_t i = 0; i < b.size(); i += width) {
-      out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(i),
-                       b.begin() + static_cast<std::ptrdiff_t>(i + width));
-    }
-    return out;
-  }
-
- private:
-  const Value& at(std::string_view key) const { return row_.find(std::string(key))->second; }
-  const Row& row_;
-};
 
 bool IsLowerHex(std::string_view s) {
   return s.size() % 2 == 0 && std::all_of(s.begin(), s.end(), [](char c) {
@@ -288,32 +203,7 @@ qor::errors::Status CheckValue(const Key& key, const Value& value) {
 // ---- Building library values -----------------------------------------------------------------
 
 chain::VotePosition Position(const In& in) {
-  return chain::VotePosition{
-      .ChainID = {in.Fixed<32>("chain_id")},
-      .Height = in.U("height"),
-      .Round = static_cast<std::uint32_t>(in.U("round")),
-      .BlockID = {in.Fixed<32>("block_id")},
-      .ParentID = {in.Fixed<32>("parent_id")},
-      .CanonicalID = {in.Fixed<32>("canonical_id")},
-      .ParentCanonicalID = {in.Fixed<32>("parent_canonical_id")},
-      .ExecutionStateRoot = {in.Fixed<32>("execution_state_root")},
-      .PayloadRoot = {in.Fixed<32>("payload_root")},
-      .ValidatorSetRoot = {in.Fixed<32>("validator_set_root")},
-  };
-}
-
-void PutPosition(Row& out, const chain::VotePosition& p) {
-  using qor::hex::Encode;
-  out["chain_id"] = Encode(p.ChainID.bytes);
-  out["height"] = std::uint64_t{p.Height};
-  out["round"] = std::uint64_t{p.Round};
-  out["block_id"] = Encode(p.BlockID.bytes);
-  out["parent_id"] = Encode(p.ParentID.bytes);
-  out["canonical_id"] = Encode(p.CanonicalID.bytes);
-  out["parent_canonical_id"] = Encode(p.ParentCanonicalID.bytes);
-  out["execution_state_root"] = Encode(p.ExecutionStateRoot.bytes);
-  out["payload_root"] = Encode(p.PayloadRoot.bytes);
-  out["validator_set_root"] = Encode(p.ValidatorSetRoot.bytes);
+  return records::Read<chain::VotePosition>(in.row(), records::kPosition);
 }
 
 // The vote records of an encoding, back to back, as the certificate's votes.
@@ -356,62 +246,11 @@ Result<chain::KeyTable> Committee(const In& in) {
 }
 
 config::ChainSecurityProfile Profile(const In& in) {
-  const auto u8 = [&](std::string_view key) { return static_cast<std::uint8_t>(in.U(key)); };
-  config::ChainSecurityProfile p;
-  p.ProfileID = static_cast<std::uint32_t>(in.U("profile_id"));
-  p.ProfileName = in.T("profile_name");
-  p.HashSuiteID = static_cast<config::HashSuiteID>(u8("hash_suite_id"));
-  p.IdentitySchemeID = static_cast<config::SigSchemeID>(u8("identity_scheme_id"));
-  p.FinalitySchemeID = static_cast<config::SigSchemeID>(u8("finality_scheme_id"));
-  p.HighValueSchemeID = static_cast<config::SigSchemeID>(u8("high_value_scheme_id"));
-  p.ProofPolicyID = static_cast<config::ProofPolicyID>(u8("proof_policy_id"));
-  for (const std::uint8_t b : in.H("allowed_proof_backends")) {
-    p.AllowedProofBackends.push_back(static_cast<config::ProofBackendID>(b));
-  }
-  for (const std::uint8_t b : in.H("allowed_proof_formats")) {
-    p.AllowedProofFormats.push_back(static_cast<config::ProofFormatID>(b));
-  }
-  p.MinSoundnessBits = static_cast<std::uint16_t>(in.U("min_soundness_bits"));
-  p.MinHashOutputBits = static_cast<std::uint16_t>(in.U("min_hash_output_bits"));
-  p.RequireTransparent = in.B("require_transparent");
-  p.ForbidPairings = in.B("forbid_pairings");
-  p.ForbidKZG = in.B("forbid_kzg");
-  p.ForbidTrustedSetup = in.B("forbid_trusted_setup");
-  p.ForbidClassicalSNARKs = in.B("forbid_classical_snarks");
-  p.ForbidDevProofs = in.B("forbid_dev_proofs");
-  p.ForbidFallbacks = in.B("forbid_fallbacks");
-  p.WalletSchemeID = static_cast<config::WalletSchemeID>(u8("wallet_scheme_id"));
-  p.TxSchemeID = static_cast<config::TxSchemeID>(u8("tx_scheme_id"));
-  p.ContractAuthID = static_cast<config::ContractAuthID>(u8("contract_auth_id"));
-  p.KeyExchangeID = static_cast<config::KeyExchangeID>(u8("key_exchange_id"));
-  p.HighValueKEM = static_cast<config::KeyExchangeID>(u8("high_value_kem"));
-  p.RecoverySchemeID = static_cast<config::RecoverySchemeID>(u8("recovery_scheme_id"));
-  p.ForbidECDSAWallets = in.B("forbid_ecdsa_wallets");
-  p.ForbidECDSAContractAuth = in.B("forbid_ecdsa_contract_auth");
-  p.ForbidBLSContractAuth = in.B("forbid_bls_contract_auth");
-  p.ForbidClassicalKEM = in.B("forbid_classical_kem");
-  p.RequireTypedTxAuth = in.B("require_typed_tx_auth");
-  return p;
+  return records::Read<config::ChainSecurityProfile>(in.row(), records::kProfile);
 }
 
 config::BridgeProfile Bridge(const In& in) {
-  const auto u8 = [&](std::string_view key) { return static_cast<std::uint8_t>(in.U(key)); };
-  config::BridgeProfile p;
-  p.ProfileID = static_cast<std::uint32_t>(in.U("profile_id"));
-  p.Name = in.T("profile_name");
-  p.SourceFinalityScheme = static_cast<config::SigSchemeID>(u8("source_finality_scheme"));
-  p.DestFinalityScheme = static_cast<config::SigSchemeID>(u8("dest_finality_scheme"));
-  p.ProofPolicyID = static_cast<config::ProofPolicyID>(u8("proof_policy_id"));
-  p.BridgeAdminScheme = static_cast<config::ContractAuthID>(u8("bridge_admin_scheme"));
-  p.BridgePauseScheme = static_cast<config::ContractAuthID>(u8("bridge_pause_scheme"));
-  p.HashSuiteID = static_cast<config::HashSuiteID>(u8("hash_suite_id"));
-  p.AllowsClassicalAdmin = in.B("allows_classical_admin");
-  p.AllowsBLSAggregate = in.B("allows_bls_aggregate");
-  p.AllowsKZGCommitment = in.B("allows_kzg_commitment");
-  p.AllowsGroth16Wrap = in.B("allows_groth16_wrap");
-  p.AllowsPairingPrecompile = in.B("allows_pairing_precompile");
-  p.PostQuantumEndToEnd = in.B("post_quantum_end_to_end");
-  return p;
+  return records::Read<config::BridgeProfile>(in.row(), records::kBridge);
 }
 
 // ---- The operations --------------------------------------------------------------------------
@@ -461,14 +300,9 @@ Result<Row> BatchVerify(const In& in) {
 Result<Row> MarshalBinary(const In& in) {
   auto votes = Votes(in);
   if (!votes) return std::unexpected(votes.error());
-  const chain::QuorumCert qc{
-      .Version = static_cast<std::uint16_t>(in.U("version")),
-      .Type = static_cast<chain::QCType>(in.U("qc_type")),
-      .Tier = static_cast<chain::Finality>(in.U("tier")),
-      .Position = Position(in),
-      .Threshold = static_cast<std::uint32_t>(in.U("threshold")),
-      .Votes = std::move(*votes),
-  };
+  chain::QuorumCert qc = records::Read<chain::QuorumCert>(in.row(), records::kCertHeader);
+  qc.Position = Position(in);
+  qc.Votes = std::move(*votes);
   return Then(chain::MarshalBinary(&qc), [](const Bytes& wire) {
     return Row{{"wire", Encode(wire)}};
   });
@@ -476,12 +310,9 @@ Result<Row> MarshalBinary(const In& in) {
 
 Result<Row> UnmarshalBinary(const In& in) {
   return Then(chain::UnmarshalBinary(in.H("wire")), [](const chain::QuorumCert& qc) {
-    Row out{{"version", std::uint64_t{qc.Version}},
-            {"qc_type", std::uint64_t{qc.Type}},
-            {"tier", std::uint64_t{qc.Tier}},
-            {"threshold", std::uint64_t{qc.Threshold}},
-            {"vote_count", std::uint64_t{qc.Votes.size()}}};
-    PutPosition(out, qc.Position);
+    Row out{{"vote_count", std::uint64_t{qc.Votes.size()}}};
+    records::Write(qc, records::kCertHeader, out);
+    records::Write(qc.Position, records::kPosition, out);
     Bytes votes;
     for (const chain::SignedVote& v : qc.Votes) {
       votes.insert(votes.end(), v.NodeID.bytes.begin(), v.NodeID.bytes.end());
@@ -690,132 +521,24 @@ std::vector<Operation> OperationList() {
   return ops;
 }
 
-const NamedSentinel kSentinels[] = {
-    // chain: certificates, their encoding and verification, the key table
-    {&chain::ErrQCNil, "ErrQCNil"},
-    {&chain::ErrQCVersion, "ErrQCVersion"},
-    {&chain::ErrQCType, "ErrQCType"},
-    {&chain::ErrQCNoVotes, "ErrQCNoVotes"},
-    {&chain::ErrQCThresholdZero, "ErrQCThresholdZero"},
-    {&chain::ErrQCNotStrictlyIncreasing, "ErrQCNotStrictlyIncreasing"},
-    {&chain::ErrQCBelowThreshold, "ErrQCBelowThreshold"},
-    {&chain::ErrQCVoteNotAccept, "ErrQCVoteNotAccept"},
-    {&chain::ErrQCSigInvalid, "ErrQCSigInvalid"},
-    {&chain::ErrQCVerifierNil, "ErrQCVerifierNil"},
-    {&chain::ErrQCUnknownTier, "ErrQCUnknownTier"},
-    {&chain::ErrQCPolicyThresholdZero, "ErrQCPolicyThresholdZero"},
-    {&chain::ErrQCBelowRequiredThreshold, "ErrQCBelowRequiredThreshold"},
-    {&chain::ErrQCTierNotAccepted, "ErrQCTierNotAccepted"},
-    {&chain::ErrQCTooLarge, "ErrQCTooLarge"},
-    {&chain::ErrQCHeaderTruncated, "ErrQCHeaderTruncated"},
-    {&chain::ErrQCVoteTruncated, "ErrQCVoteTruncated"},
-    {&chain::ErrQCTrailingBytes, "ErrQCTrailingBytes"},
-    {&chain::ErrQCAcceptByte, "ErrQCAcceptByte"},
-    {&chain::ErrQCSignatureLength, "ErrQCSignatureLength"},
-    {&chain::ErrKeyTableDuplicateNode, "ErrKeyTableDuplicateNode"},
-    {&chain::ErrKeyTableAbsentKey, "ErrKeyTableAbsentKey"},
-    // config: profiles (ComputeHash wraps the validation's sentinel)
-    {&config::ErrProfileNil, "ErrProfileNil"},
-    {&config::ErrProfileFieldUnset, "ErrProfileFieldUnset"},
-    {&config::ErrProfileFieldInvalid, "ErrProfileFieldInvalid"},
-    {&config::ErrProfileFieldUnknown, "ErrProfileFieldUnknown"},
-    {&config::ErrBridgeProfileNil, "ErrBridgeProfileNil"},
-    {&config::ErrBridgeProfileFieldUnset, "ErrBridgeProfileFieldUnset"},
-    {&config::ErrBridgeProfileFieldInvalid, "ErrBridgeProfileFieldInvalid"},
-    {&config::ErrBridgeProfileFieldUnknown, "ErrBridgeProfileFieldUnknown"},
-    {&config::ErrBridgeProfileClassicalUnderStrict, "ErrBridgeProfileClassicalUnderStrict"},
-    // bls (the key table wraps the public-key refusals)
-    {&bls::ErrFailedSecretKeyDeserialize, "ErrFailedSecretKeyDeserialize"},
-    {&bls::ErrFailedSignatureDecompress, "ErrFailedSignatureDecompress"},
-    {&bls::ErrInvalidSignature, "ErrInvalidSignature"},
-    {&bls::ErrPublicKeyLength, "ErrPublicKeyLength"},
-    {&bls::ErrPublicKeyEncoding, "ErrPublicKeyEncoding"},
-    {&bls::ErrPublicKeyNotOnCurve, "ErrPublicKeyNotOnCurve"},
-    {&bls::ErrPublicKeyInfinity, "ErrPublicKeyInfinity"},
-    {&bls::ErrPublicKeyNotInGroup, "ErrPublicKeyNotInGroup"},
-    // identifiers: node ID parsing wraps cb58's errors and the length check; cb58 decoding wraps
-    // ErrBase58Decoding and the Base58 decoder's own error, named by the first
-    {&ids::errShortNodeID, "errShortNodeID"},
-    {&ids::errMissingQuotes, "errMissingQuotes"},
-    {&ids::ErrMissingPrefix, "ErrMissingPrefix"},
-    {&qor::cb58::ErrBase58Decoding, "ErrBase58Decoding"},
-    {&qor::cb58::ErrBase58ZeroLength, "ErrBase58ZeroLength"},
-    {&qor::cb58::ErrBase58HighBit, "ErrBase58HighBit"},
-    {&qor::cb58::ErrBase58InvalidDigit, "ErrBase58InvalidDigit"},
-    {&qor::cb58::ErrBase58Overflow, "ErrBase58Overflow"},
-    {&qor::cb58::ErrMissingChecksum, "ErrMissingChecksum"},
-    {&qor::cb58::ErrBadChecksum, "ErrBadChecksum"},
-    {&qor::cb58::errEncodingOverFlow, "errEncodingOverFlow"},
-    {&qor::hash::ErrInvalidHashLen, "ErrInvalidHashLen"},
-    {&qor::hex::ErrInvalidHex, "ErrInvalidHex"},
-};
-
 }  // namespace
 
 Row PositionInputs(const chain::VotePosition& pos) {
   Row out;
-  PutPosition(out, pos);
+  records::Write(pos, records::kPosition, out);
   return out;
 }
 
 Row ProfileInputs(const config::ChainSecurityProfile& p) {
-  const auto list = [](const auto& items) {
-    Bytes b;
-    for (const auto item : items) b.push_back(static_cast<std::uint8_t>(item));
-    return Encode(b);
-  };
-  const auto u = [](auto v) { return static_cast<std::uint64_t>(v); };
-  return Row{
-      {"profile_id", u(p.ProfileID)},
-      {"profile_name", p.ProfileName},
-      {"hash_suite_id", u(p.HashSuiteID)},
-      {"identity_scheme_id", u(p.IdentitySchemeID)},
-      {"finality_scheme_id", u(p.FinalitySchemeID)},
-      {"high_value_scheme_id", u(p.HighValueSchemeID)},
-      {"proof_policy_id", u(p.ProofPolicyID)},
-      {"allowed_proof_backends", list(p.AllowedProofBackends)},
-      {"allowed_proof_formats", list(p.AllowedProofFormats)},
-      {"min_soundness_bits", u(p.MinSoundnessBits)},
-      {"min_hash_output_bits", u(p.MinHashOutputBits)},
-      {"require_transparent", p.RequireTransparent},
-      {"forbid_pairings", p.ForbidPairings},
-      {"forbid_kzg", p.ForbidKZG},
-      {"forbid_trusted_setup", p.ForbidTrustedSetup},
-      {"forbid_classical_snarks", p.ForbidClassicalSNARKs},
-      {"forbid_dev_proofs", p.ForbidDevProofs},
-      {"forbid_fallbacks", p.ForbidFallbacks},
-      {"wallet_scheme_id", u(p.WalletSchemeID)},
-      {"tx_scheme_id", u(p.TxSchemeID)},
-      {"contract_auth_id", u(p.ContractAuthID)},
-      {"key_exchange_id", u(p.KeyExchangeID)},
-      {"high_value_kem", u(p.HighValueKEM)},
-      {"recovery_scheme_id", u(p.RecoverySchemeID)},
-      {"forbid_ecdsa_wallets", p.ForbidECDSAWallets},
-      {"forbid_ecdsa_contract_auth", p.ForbidECDSAContractAuth},
-      {"forbid_bls_contract_auth", p.ForbidBLSContractAuth},
-      {"forbid_classical_kem", p.ForbidClassicalKEM},
-      {"require_typed_tx_auth", p.RequireTypedTxAuth},
-  };
+  Row out;
+  records::Write(p, records::kProfile, out);
+  return out;
 }
 
 Row BridgeInputs(const config::BridgeProfile& p) {
-  const auto u = [](auto v) { return static_cast<std::uint64_t>(v); };
-  return Row{
-      {"profile_id", u(p.ProfileID)},
-      {"profile_name", p.Name},
-      {"source_finality_scheme", u(p.SourceFinalityScheme)},
-      {"dest_finality_scheme", u(p.DestFinalityScheme)},
-      {"proof_policy_id", u(p.ProofPolicyID)},
-      {"bridge_admin_scheme", u(p.BridgeAdminScheme)},
-      {"bridge_pause_scheme", u(p.BridgePauseScheme)},
-      {"hash_suite_id", u(p.HashSuiteID)},
-      {"allows_classical_admin", p.AllowsClassicalAdmin},
-      {"allows_bls_aggregate", p.AllowsBLSAggregate},
-      {"allows_kzg_commitment", p.AllowsKZGCommitment},
-      {"allows_groth16_wrap", p.AllowsGroth16Wrap},
-      {"allows_pairing_precompile", p.AllowsPairingPrecompile},
-      {"post_quantum_end_to_end", p.PostQuantumEndToEnd},
-  };
+  Row out;
+  records::Write(p, records::kBridge, out);
+  return out;
 }
 
 std::span<const Operation> operations() {
@@ -830,39 +553,48 @@ const Operation* findOperation(std::string_view name) {
   return nullptr;
 }
 
-std::span<const NamedSentinel> sentinels() { return kSentinels; }
+std::span<const NamedSentinel> sentinels() { return qor::capi::kSentinelStatuses; }
 
 std::string_view sentinelName(const Error& error) {
-  for (const NamedSentinel& s : kSentinels) {
-    if (error.Is(*s.sentinel)) return s.name;
-  }
-  return "";
+  const NamedSentinel* s = qor::capi::FindSentinel(error);
+  return s != nullptr ? s->name : "";
 }
 
-Result<Row> Run(std::string_view op, const Row& inputs) {
-  const Entry* entry = nullptr;
-  for (const Entry& e : kEntries) {
-    if (e.op.name == op) entry = &e;
-  }
-  if (entry == nullptr)
+Result<const Operation*> CheckRequest(std::string_view op, const Row& inputs) {
+  const Operation* operation = findOperation(op);
+  if (operation == nullptr)
     return std::unexpected(Malformed("unknown operation \"" + std::string(op) + "\""));
-  for (const Key& key : entry->op.inputs) {
+  for (const Key& key : operation->inputs) {
     const auto it = inputs.find(std::string(key.name));
     if (it == inputs.end())
       return std::unexpected(Malformed("missing key " + std::string(key.name)));
     if (auto ok = CheckValue(key, it->second); !ok) return std::unexpected(ok.error());
   }
   for (const auto& [name, value] : inputs) {
-    const auto& keys = entry->op.inputs;
+    const auto& keys = operation->inputs;
     if (std::none_of(keys.begin(), keys.end(), [&](const Key& k) { return k.name == name; })) {
       return std::unexpected(Malformed("unexpected key " + name));
     }
   }
+  return operation;
+}
+
+Row RefusalRow(const Error& error) {
+  return Row{{std::string(kErrorKey), std::string(error.Text())},
+             {std::string(kSentinelKey), std::string(sentinelName(error))}};
+}
+
+Result<Row> Run(std::string_view op, const Row& inputs) {
+  const auto operation = CheckRequest(op, inputs);
+  if (!operation) return std::unexpected(operation.error());
+  const Entry* entry = nullptr;
+  for (const Entry& e : kEntries) {
+    if (e.op.name == op) entry = &e;
+  }
   Result<Row> answer = entry->body(In(inputs));
   if (answer) return answer;
   if (answer.error().Is(ErrMalformedCase)) return answer;
-  return Row{{std::string(kErrorKey), std::string(answer.error().Text())},
-             {std::string(kSentinelKey), std::string(sentinelName(answer.error()))}};
+  return RefusalRow(answer.error());
 }
 
 }  // namespace pellar::cases

@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "pellar/json.h"
+#include "qor/capi/status_internal.h"
 #include "qor/consensus/config/bridge_profile.h"
 #include "qor/consensus/config/security_profile.h"
 #include "qor/consensus/engine/chain/cert.h"
@@ -70,18 +71,25 @@ inline constexpr qor::errors::Sentinel ErrMalformedCase{"cases: malformed case"}
 // is not a well-formed case of the operation.
 [[nodiscard]] qor::errors::Result<Row> Run(std::string_view op, const Row& inputs);
 
+// The operation `op` when `inputs` are a well-formed request of it: every input key present, of
+// its kind, width and length, and no other key. Otherwise ErrMalformedCase "%w: REASON". Run
+// checks this first; an operation's body may refuse more (paired lists of different lengths).
+[[nodiscard]] qor::errors::Result<const Operation*> CheckRequest(std::string_view op,
+                                                                 const Row& inputs);
+
+// The refusal form of an answer: the error's text and the name of its sentinel.
+Row RefusalRow(const qor::errors::Error& error);
+
 // The input keys of a record, as the operations that take it read them: a position's ten keys
 // (vote_message, marshal_binary), a chain security profile's 29 (every field but ProfileHash) and a
-// bridge profile's 14.
+// bridge profile's 14. The records' field tables are in records.h.
 Row PositionInputs(const qor::chain::VotePosition& pos);
 Row ProfileInputs(const qor::config::ChainSecurityProfile& p);
 Row BridgeInputs(const qor::config::BridgeProfile& p);
 
-// A public sentinel and the name it has in the engine's vocabulary (its C++ name).
-struct NamedSentinel {
-  const qor::errors::Sentinel* sentinel;
-  std::string_view name;
-};
+// A public sentinel, the name it has in the engine's vocabulary (its C++ name) and its status in
+// the C interface: one entry of the library's one table of sentinels.
+using NamedSentinel = qor::capi::SentinelStatus;
 
 // Every sentinel an operation's refusal can be or wrap. The table lists a sentinel that wraps
 // others' texts before those it may wrap (ErrBase58Decoding before the Base58 decoder's own

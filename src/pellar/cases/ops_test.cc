@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "pellar/cases/records.h"
+#include "qor/consensus/config/profiles.h"
 #include "qor/hex/hex.h"
 #include "testing/bytes.h"
 #include "testing/files.h"
@@ -187,6 +189,58 @@ TEST(CasesTest, UnmarshalThenMarshalGivesTheWireBack) {
   EXPECT_EQ(fields.at("vote_count"), Value(std::uint64_t{2}));
   EXPECT_EQ(fields.at("round"), Value(std::uint64_t{0x2c2d2e2f}));
   EXPECT_EQ(*cases::Run("marshal_binary", fields), (Row{{"wire", wire}}));
+}
+
+// A row with a distinct value under every key of `fields` (each within its key's kind) reads into
+// a record that writes back to the same row: no two keys share a member, and every key is read
+// and written with its width.
+template <class R, class... Fs>
+void ExpectRoundTrip(const std::tuple<Fs...>& fields) {
+  Row row;
+  std::uint64_t n = 0;
+  std::apply(
+      [&](const auto&... f) {
+        const auto value = [&](const Key& k) -> Value {
+          ++n;
+          switch (k.kind) {
+            case Kind::kHex:
+              return Repeat(qor::hex::Encode(qor::Bytes{static_cast<std::uint8_t>(n)}), k.bytes);
+            case Kind::kHexList:
+              return qor::hex::Encode(qor::Bytes{static_cast<std::uint8_t>(n), 0xff});
+            case Kind::kText:
+              return "text " + std::to_string(n);
+            case Kind::kBool:
+              return n % 2 == 0;
+            default:
+              return n;
+          }
+        };
+        ((row[std::string(f.name)] = value(f.key())), ...);
+      },
+      fields);
+  const R record = records::Read<R>(row, fields);
+  Row again;
+  records::Write(record, fields, again);
+  EXPECT_EQ(again, row);
+}
+
+TEST(RecordsTest, EachRecordRoundTripsThroughItsKeys) {
+  ExpectRoundTrip<qor::chain::VotePosition>(records::kPosition);
+  ExpectRoundTrip<qor::chain::QuorumCert>(records::kCertHeader);
+  ExpectRoundTrip<qor::config::ChainSecurityProfile>(records::kProfile);
+  ExpectRoundTrip<qor::config::BridgeProfile>(records::kBridge);
+  // The writers the catalogue uses give the keys the operations read.
+  const qor::config::ChainSecurityProfile strict = [] {
+    auto p = (*qor::config::Builtins())->strictPQProfile;
+    p.ProfileHash = {};
+    return p;
+  }();
+  EXPECT_EQ(
+      records::Read<qor::config::ChainSecurityProfile>(ProfileInputs(strict), records::kProfile),
+      strict);
+  EXPECT_EQ(findOperation("profile_validate")->inputs.size(), ProfileInputs(strict).size());
+  EXPECT_EQ(findOperation("vote_message")->inputs.size(),
+            PositionInputs(qor::chain::VotePosition{}).size() + 1);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "pellar/cert/fixtures.h"
-#include "qor/errors/fatal.h"
+#include "pellar/fatal.h"
 #include "qor/hex/hex.h"
 
 namespace pellar {
@@ -95,8 +95,8 @@ std::string_view verdict(const qor::errors::Status& result) {
   for (const auto& [sentinel, word] : kWords) {
     if (result.error().Is(*sentinel)) return word;
   }
-  qor::errors::Fatal("pellar: Verify returned a refusal the corpus cannot name: " +
-                     std::string(result.error().Text()));
+  Fatal("pellar: Verify returned a refusal the corpus cannot name: " +
+        std::string(result.error().Text()));
 }
 
 Row verifyRow(const std::string& name, const chain::QuorumCert& c, std::int64_t n,

@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include "pellar/fatal.h"
 #include "pellar/vote_messages.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
-#include "qor/errors/fatal.h"
 
 namespace pellar {
 
@@ -27,7 +27,7 @@ bls::SecretKey deriveKey(std::int64_t i) {
   qor::PutBigEndian(std::copy(kSeedTag.begin(), kSeedTag.end(), ikm.begin()),
                     static_cast<std::uint64_t>(i));
   auto key = bls::SecretKeyFromSeed(ikm);
-  if (!key) qor::errors::Fatal(key.error().Text());
+  if (!key) Fatal(key.error().Text());
   return *key;
 }
 
@@ -122,13 +122,13 @@ registry registryFor(std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) keys.emplace_back(node(i), cache.publicKey(i));
   });
   auto table = chain::KeyTable::FromKeys(std::move(keys));
-  if (!table) qor::errors::Fatal(table.error().Text());
+  if (!table) Fatal(table.error().Text());
   return *std::move(table);
 }
 
 qor::Bytes marshal(const chain::QuorumCert& c) {
   auto wire = chain::MarshalBinary(&c);
-  if (!wire) qor::errors::Fatal(wire.error().Text());
+  if (!wire) Fatal(wire.error().Text());
   return *std::move(wire);
 }
 

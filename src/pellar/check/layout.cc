@@ -2,50 +2,13 @@
 
 #include <array>
 
-#include "qor/consensus/engine/chain/cert.h"
-#include "qor/consensus/engine/chain/cert_codec.h"
+#include "pellar/layouts.h"
 
 namespace pellar::check {
 
 namespace {
 
-struct Slot {
-  std::string_view name;
-  std::size_t size;
-};
-
-constexpr std::array<Slot, 12> kMessage{{
-    {"domain tag", 18},
-    {"version", 2},
-    {"type", 1},
-    {"ChainID", 32},
-    {"Height", 8},
-    {"Round", 4},
-    {"canonical block ID", 32},
-    {"canonical parent ID", 32},
-    {"ExecutionStateRoot", 32},
-    {"PayloadRoot", 32},
-    {"ValidatorSetRoot", 32},
-    {"accept", 1},
-}};
-
-constexpr std::array<Slot, 15> kHeader{{
-    {"Version", 2},
-    {"Type", 1},
-    {"Tier", 1},
-    {"Position.ChainID", 32},
-    {"Position.Height", 8},
-    {"Position.Round", 4},
-    {"Position.BlockID", 32},
-    {"Position.ParentID", 32},
-    {"Position.CanonicalID", 32},
-    {"Position.ParentCanonicalID", 32},
-    {"Position.ExecutionStateRoot", 32},
-    {"Position.PayloadRoot", 32},
-    {"Position.ValidatorSetRoot", 32},
-    {"Threshold", 4},
-    {"vote count", 4},
-}};
+using layouts::Slot;
 
 template <std::size_t N>
 std::optional<Field> InTable(const std::array<Slot, N>& table, std::size_t offset) {
@@ -64,19 +27,25 @@ std::uint32_t BigEndian32(qor::ByteView b, std::size_t at) {
 }
 
 std::optional<Field> InCertificate(qor::ByteView bytes, std::size_t offset) {
-  using qor::chain::qcHeaderSize;
+  using qor::chain::qcHeaderSize, qor::chain::qcVoteFixed;
   if (offset >= bytes.size()) return std::nullopt;
-  if (offset < qcHeaderSize) return InTable(kHeader, offset);
-  const std::uint32_t count = BigEndian32(bytes, qcHeaderSize - 4);
+  if (offset < qcHeaderSize) return InTable(layouts::kCertHeader, offset);
+  const std::uint32_t count = BigEndian32(bytes, layouts::kHeaderVoteCount);
   std::size_t at = qcHeaderSize;
-  for (std::uint32_t i = 0; i < count && at + qor::chain::qcVoteFixed <= bytes.size(); ++i) {
-    const std::string vote = "vote " + std::to_string(i) + " ";
-    const std::size_t length = BigEndian32(bytes, at + 21);
-    if (offset < at + 20) return Field{vote + "NodeID", at, at + 19};
-    if (offset == at + 20) return Field{vote + "accept", at + 20, at + 20};
-    if (offset < at + 25) return Field{vote + "signature length", at + 21, at + 24};
-    if (offset < at + 25 + length) return Field{vote + "signature", at + 25, at + 24 + length};
-    at += qor::chain::qcVoteFixed + length;
+  for (std::uint32_t i = 0; i < count && at + qcVoteFixed <= bytes.size(); ++i) {
+    const std::size_t length = BigEndian32(bytes, at + layouts::kRecordLength);
+    if (offset < at + qcVoteFixed) {
+      Field field = *InTable(layouts::kVoteRecord, offset - at);
+      field.name = "vote " + std::to_string(i) + " " + field.name;
+      field.first += at;
+      field.last += at;
+      return field;
+    }
+    if (offset < at + qcVoteFixed + length) {
+      return Field{"vote " + std::to_string(i) + " signature", at + qcVoteFixed,
+                   at + qcVoteFixed + length - 1};
+    }
+    at += qcVoteFixed + length;
   }
   return std::nullopt;
 }
@@ -103,8 +72,7 @@ std::optional<Field> FieldAt(Layout layout, qor::ByteView bytes, std::size_t off
     case Layout::kNone:
       return std::nullopt;
     case Layout::kVoteMessage:
-      static_assert(qor::chain::kCanonicalVoteMessageSize == 226);
-      return offset < bytes.size() ? InTable(kMessage, offset) : std::nullopt;
+      return offset < bytes.size() ? InTable(layouts::kVoteMessage, offset) : std::nullopt;
     case Layout::kCertificate:
       return InCertificate(bytes, offset);
     case Layout::kNodeIds:

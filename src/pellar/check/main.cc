@@ -11,8 +11,8 @@
 #include "pellar/cert/fixtures.h"
 #include "pellar/check/check.h"
 #include "pellar/cli.h"
+#include "pellar/fatal.h"
 #include "pellar/write.h"
-#include "qor/errors/fatal.h"
 
 int main(int argc, char** argv) {
   pellar::prepareProcess();
@@ -20,14 +20,14 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto parsed = pellar::parseCheckCommandLine(program, args);
   if (const auto* exit = std::get_if<pellar::Exit>(&parsed)) {
-    if (exit->status != 0) qor::errors::Fatal(exit->message);
+    if (exit->status != 0) pellar::Fatal(exit->message);
     std::fprintf(stderr, "%s\n", exit->message.c_str());
     return 0;
   }
   const pellar::CheckOptions& options = std::get<pellar::CheckOptions>(parsed);
   const pellar::FixtureRun run;  // each key, hash and signature of the run is made once
   const auto findings = pellar::check::CheckDirectory(options.dir, options.suite);
-  if (!findings) qor::errors::Fatal("pellar-check: " + std::string(findings.error().Text()));
+  if (!findings) pellar::Fatal("pellar-check: " + std::string(findings.error().Text()));
   std::string report;
   if (options.json) {
     report = pellar::check::EncodeFindings(*findings);

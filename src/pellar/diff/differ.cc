@@ -1,5 +1,6 @@
 #include "pellar/diff/differ.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "pellar/diff/shrink.h"
@@ -11,7 +12,9 @@ namespace {
 using qor::errors::Error;
 using qor::errors::Errorf;
 
-// Requests of one minimisation, at most: a bound on the work one disagreement can cause.
+// Rounds of one minimisation, at most (each sends the candidates one step smaller than the
+// smallest case so far, until one disagrees the same way): a bound on the work one disagreement
+// can cause.
 constexpr int kMaxShrinkRounds = 200;
 
 Error ReplyFault(const Error& e) {
@@ -36,6 +39,13 @@ qor::errors::Status Differ::Begin() {
   if (!replies) return std::unexpected(replies.error());
   auto ops = ParseOperationsReply(replies->front());
   if (!ops) return std::unexpected(ReplyFault(ops.error()));
+  // A misspelt name would leave its operation untested while the run passes.
+  for (const std::string& op : *ops) {
+    if (cases::findOperation(op) == nullptr) {
+      return std::unexpected(
+          Errorf("wrapper lists an operation pellar-diff does not know: %q", op));
+    }
+  }
   implemented_.insert(ops->begin(), ops->end());
   return {};
 }
@@ -117,25 +127,28 @@ qor::errors::Status Differ::minimise(const DiffCase& c, const std::string& kind,
   for (int round = 0; round < kMaxShrinkRounds; ++round) {
     std::vector<DiffCase> candidates;
     for (Row& r : Shrink(*c.op, smallest.inputs)) candidates.push_back({c.op, std::move(r)});
-    std::vector<Sent> sent;
-    for (const DiffCase& cand : candidates) {
-      const std::uint64_t id = next_id_++;
-      sent.push_back({&cand, id, RequestLine(id, *cand.op, cand.inputs)});
+    // The candidates go out kMaxInFlight at a time, most shrinking first; the first that still
+    // disagrees the same way is the next smallest case.
+    bool found = false;
+    for (std::size_t from = 0; from < candidates.size() && !found; from += kMaxInFlight) {
+      std::vector<Sent> sent;
+      for (std::size_t i = from; i < std::min(candidates.size(), from + kMaxInFlight); ++i) {
+        const std::uint64_t id = next_id_++;
+        sent.push_back({&candidates[i], id, RequestLine(id, *c.op, candidates[i].inputs)});
+      }
+      auto outcomes = roundTrip(sent);
+      if (!outcomes) return std::unexpected(outcomes.error());
+      for (std::size_t i = 0; i < sent.size() && !found; ++i) {
+        Outcome& o = (*outcomes)[i];
+        if (o.malformed || Compare(o.expected, o.got, mode_) != kind) continue;
+        found = true;
+        smallest = std::move(candidates[from + i]);
+        request = sent[i].line;
+        expected = std::move(o.expected_line);
+        got = std::move(o.got_line);
+      }
     }
-    if (sent.empty()) break;
-    auto outcomes = roundTrip(sent);
-    if (!outcomes) return std::unexpected(outcomes.error());
-    std::size_t found = sent.size();
-    for (std::size_t i = 0; i < sent.size() && found == sent.size(); ++i) {
-      const Outcome& o = (*outcomes)[i];
-      if (!o.malformed && Compare(o.expected, o.got, mode_) == kind) found = i;
-    }
-    if (found == sent.size()) break;
-    Outcome& o = (*outcomes)[found];
-    smallest = std::move(candidates[found]);
-    request = sent[found].line;
-    expected = std::move(o.expected_line);
-    got = std::move(o.got_line);
+    if (!found) break;
   }
   disagreements_.push_back(
       {std::string(c.op->name), kind, std::move(request), std::move(expected), std::move(got)});

@@ -47,12 +47,14 @@ class Differ {
  public:
   Differ(WrapperProcess& wrapper, ErrorMode mode) : wrapper_(wrapper), mode_(mode) {}
 
-  // Asks the wrapper which operations it implements. A wrapper failure or a malformed reply is
-  // an error (status 2 for the caller); last_request() is the request concerned.
+  // Asks the wrapper which operations it implements. A wrapper failure, a malformed reply or an
+  // operation this library does not know is an error (status 2 for the caller); last_request()
+  // is the request concerned.
   [[nodiscard]] qor::errors::Status Begin();
 
-  // Sends the cases of operations the wrapper implements, counts the others as skipped, and
-  // compares every answer. Disagreements are minimised before this returns. Fails as Begin does.
+  // Sends the cases of operations the wrapper implements (at most kMaxInFlight), counts the
+  // others as skipped, and compares every answer. Disagreements are minimised before this
+  // returns, their candidates sent kMaxInFlight at a time too. Fails as Begin does.
   // A case that this library refuses as malformed (cases::ErrMalformedCase) is a fault of its
   // source and is not counted.
   [[nodiscard]] qor::errors::Status Check(std::span<const DiffCase> batch);

@@ -16,9 +16,9 @@
 #include "pellar/diff/differ.h"
 #include "pellar/diff/random_cases.h"
 #include "pellar/diff/wrapper_process.h"
+#include "pellar/fatal.h"
 #include "pellar/json_reader.h"
 #include "pellar/write.h"
-#include "qor/errors/fatal.h"
 
 namespace {
 
@@ -26,9 +26,7 @@ using namespace pellar;
 using namespace pellar::diff;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kBatch = 64;  // requests in flight
-
-[[noreturn]] void Usage(const std::string& line) { qor::errors::Fatal("pellar-diff: " + line); }
+[[noreturn]] void Usage(const std::string& line) { pellar::Fatal("pellar-diff: " + line); }
 
 // The cases of a file written by -json: each row's "request" line.
 std::vector<DiffCase> ReadReplay(const std::string& path) {
@@ -41,13 +39,13 @@ std::vector<DiffCase> ReadReplay(const std::string& path) {
   const auto doc = ReadJson(text);
   if (!doc || doc->kind != Json::Kind::kArray) Usage(path + ": not a JSON array of disagreements");
   std::vector<DiffCase> out;
-  for (const Json& row : doc->items) {
-    const Json& line = row["request"];
+  for (std::size_t i = 0; i < doc->items.size(); ++i) {
+    const Json& line = doc->items[i]["request"];
     auto request = line.kind == Json::Kind::kString
                        ? ParseRequest(line.text)
                        : std::unexpected(qor::errors::Error(ErrProtocol));
     if (!request || request->op == kOperationsOp) {
-      Usage(path + ": a row without a request line: " +
+      Usage(path + ": row " + std::to_string(i) + " has no request line of a case: " +
             std::string(request ? "operations" : request.error().Text()));
     }
     out.push_back({cases::findOperation(request->op), std::move(request->inputs)});
@@ -86,7 +84,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto parsed = parseDiffCommandLine(program, args);
   if (const auto* exit = std::get_if<Exit>(&parsed)) {
-    if (exit->status != 0) qor::errors::Fatal(exit->message);
+    if (exit->status != 0) pellar::Fatal(exit->message);
     std::fprintf(stderr, "%s\n", exit->message.c_str());
     return 0;
   }
@@ -122,23 +120,27 @@ int main(int argc, char** argv) {
 
   // The cases: a replay file's, or the catalogue's and then random ones.
   const auto deadline = options.time ? Clock::now() + *options.time : Clock::time_point::max();
-  std::uint64_t total = 0;
+  // -n counts the cases sent: those of operations the wrapper does not implement are skipped.
+  std::uint64_t sent = 0;
   Progress progress;
   std::vector<DiffCase> batch;
+  std::size_t batch_sent = 0;
   const auto flush = [&]() -> qor::errors::Status {
     if (batch.empty()) return {};
     auto checked = differ.Check(batch);
-    total += batch.size();
+    sent += batch_sent;
     batch.clear();
-    progress.Show(total, differ.disagreements().size());
+    batch_sent = 0;
+    progress.Show(sent, differ.disagreements().size());
     return checked;
   };
   const auto more = [&] {
-    return (options.cases == 0 || total + batch.size() < options.cases) && Clock::now() < deadline;
+    return (!options.cases || sent + batch_sent < *options.cases) && Clock::now() < deadline;
   };
   const auto add = [&](DiffCase c) -> qor::errors::Status {
+    if (differ.implements(c.op->name)) ++batch_sent;
     batch.push_back(std::move(c));
-    return batch.size() == kBatch ? flush() : qor::errors::Status{};
+    return batch_sent == kMaxInFlight ? flush() : qor::errors::Status{};
   };
   qor::errors::Status status;
   if (!options.replay.empty()) {
@@ -192,8 +194,9 @@ int main(int argc, char** argv) {
     sum.skipped += c.skipped;
     if (c.skipped > 0) skipped += (skipped.empty() ? ": " : ", ") + name;
   }
-  printOut(report + "pellar-diff: " + counts(sum) + skipped + " (seed " +
-           std::to_string(options.seed) + ")\n");
+  const std::string source = options.replay.empty() ? "seed " + std::to_string(options.seed)
+                                                    : "replay of " + options.replay;
+  printOut(report + "pellar-diff: " + counts(sum) + skipped + " (" + source + ")\n");
   if (!options.json.empty()) replaceFile(options.json, EncodeRows(rows));
   return sum.disagreed == 0 ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 // loses nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,6 +28,13 @@
 namespace pellar::diff {
 
 inline constexpr std::string_view kOperationsOp = "operations";
+
+// The longest line either side accepts, in bytes, its line feed excluded: a longer one is a
+// failure of the side that wrote it.
+inline constexpr std::size_t kMaxLine = 4u << 20;
+
+// Requests written before their replies are read, at most: the wrapper may count on it.
+inline constexpr std::size_t kMaxInFlight = 64;
 
 // Every malformed message, either way, wraps ErrProtocol; a reply whose id is not the request's
 // wraps ErrWrongId.

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "pellar/layouts.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/crypto/bls/bls.h"
@@ -542,7 +543,8 @@ DiffCase RandomCases::Next() {
           break;
         case 2:
           if (!qc.Votes.empty())
-            wire[chain::qcHeaderSize + 20] = static_cast<std::uint8_t>(2 + Below(g, 254));
+            wire[chain::qcHeaderSize + layouts::kRecordAccept] =
+                static_cast<std::uint8_t>(2 + Below(g, 254));
           break;
         case 3:
           wire[Below(g, wire.size())] = static_cast<std::uint8_t>(g());

@@ -31,6 +31,17 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
+qor::errors::Result<std::string> AnswerLine(std::string_view line,
+                                            const std::vector<std::string_view>& ops,
+                                            const Answer& answer) {
+  auto request = ParseRequest(line);
+  if (!request) return std::unexpected(request.error());
+  if (request->op == kOperationsOp) return OperationsReplyLine(ops);
+  auto reply = answer(request->op, request->inputs);
+  if (!reply) return std::unexpected(reply.error());
+  return ReplyLine(request->id, *cases::findOperation(request->op), *reply);
+}
+
 int Serve(int in, int out, const std::vector<std::string_view>& ops, const Answer& answer) {
   std::string input, replies;
   char buf[65536];
@@ -48,18 +59,16 @@ int Serve(int in, int out, const std::vector<std::string_view>& ops, const Answe
         WriteAll(out, replies);
         return Fail(std::string(why) + ": " + std::string(line));
       };
-      auto request = ParseRequest(line);
-      if (!request) return fail(request.error().Text());
-      if (request->op == kOperationsOp) {
-        replies += OperationsReplyLine(ops);
-      } else {
-        auto reply = answer(request->op, request->inputs);
-        if (!reply) return fail(reply.error().Text());
-        replies += ReplyLine(request->id, *cases::findOperation(request->op), *reply);
-      }
+      auto reply = AnswerLine(line, ops, answer);
+      if (!reply) return fail(reply.error().Text());
+      replies += *reply;
       replies.push_back('\n');
     }
     input.erase(0, start);
+    if (input.size() > kMaxLine) {
+      WriteAll(out, replies);
+      return Fail("a request line over " + std::to_string(kMaxLine) + " bytes");
+    }
     if (!WriteAll(out, replies))
       return Fail(std::string("write standard output: ") + std::strerror(errno));
     replies.clear();

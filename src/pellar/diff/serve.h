@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,11 +15,19 @@ namespace pellar::diff {
 // An operation's answer: its outputs, or a refusal {"error", "sentinel"}, as cases::Run gives.
 using Answer = std::function<qor::errors::Result<Row>(std::string_view op, const Row& inputs)>;
 
+// The reply line (without its line feed) to one request line: the operations reply listing `ops`,
+// or `answer`'s answer to the request. A malformed request, or one `answer` refuses as malformed,
+// is an error saying why.
+[[nodiscard]] qor::errors::Result<std::string> AnswerLine(std::string_view line,
+                                                          const std::vector<std::string_view>& ops,
+                                                          const Answer& answer);
+
 // Answers requests from descriptor `in` on descriptor `out` until `in` ends, listing `ops` in
 // the reply to the operations request. Replies are written when no more input is waiting, so a
 // client with many requests in flight gets them in few writes. Returns 0 at the end of the
-// input; 2, with the reason on standard error, for a malformed request, a request `answer`
-// refuses as malformed, or a failed write.
+// input; 2, with the reason on standard error, for a malformed request, a request line longer
+// than kMaxLine (refused before it is kept whole), a request `answer` refuses as malformed, or a
+// failed write.
 int Serve(int in, int out, const std::vector<std::string_view>& ops, const Answer& answer);
 
 }  // namespace pellar::diff

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pellar/layouts.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/hex/hex.h"
 
@@ -59,9 +60,9 @@ void VoteRecordCandidates(const Row& inputs, std::vector<Row>& out) {
   if (!bytes) return;
   std::vector<std::pair<std::size_t, std::size_t>> records;  // offset, size
   for (std::size_t at = 0; at + qor::chain::qcVoteFixed <= bytes->size();) {
-    const std::size_t len = (std::size_t{(*bytes)[at + 21]} << 24) |
-                            (std::size_t{(*bytes)[at + 22]} << 16) |
-                            (std::size_t{(*bytes)[at + 23]} << 8) | (*bytes)[at + 24];
+    const std::uint8_t* length = bytes->data() + at + layouts::kRecordLength;
+    const std::size_t len = (std::size_t{length[0]} << 24) | (std::size_t{length[1]} << 16) |
+                            (std::size_t{length[2]} << 8) | length[3];
     const std::size_t size = qor::chain::qcVoteFixed + len;
     if (size > bytes->size() - at) return;
     records.emplace_back(at, size);
@@ -75,6 +76,20 @@ void VoteRecordCandidates(const Row& inputs, std::vector<Row>& out) {
     r["vote_count"] = std::uint64_t{records.size() - 1};
     out.push_back(std::move(r));
   }
+}
+
+// The values below `x` to try in its place, least first: zero, the values that halve the
+// distance to zero again and again (x - x/2, x - x/4, ..., x - 1), and x less each power of two
+// below it, which steps down onto a boundary where a fault begins (2^32, 2^53) from either side.
+// Taking the least that still fails, round after round, ends on a failing value none of whose
+// candidates fails: for a fault from some value on, that value itself.
+std::vector<std::uint64_t> SmallerMagnitudes(std::uint64_t x) {  // x > 0
+  std::vector<std::uint64_t> out{0};
+  for (std::uint64_t half = x >> 1; half > 0; half >>= 1) out.push_back(x - half);
+  for (std::uint64_t power = 1; power != 0 && power <= x; power <<= 1) out.push_back(x - power);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 }  // namespace
@@ -139,14 +154,14 @@ std::vector<Row> Shrink(const cases::Operation& op, const Row& inputs) {
         s && key.kind == Kind::kHex && !AllZeroHex(*s)) {
       with(key, std::string(s->size(), '0'));
     } else if (const auto* u = std::get_if<std::uint64_t>(&v); u && *u != 0) {
-      // Zero, one, half, one less: down by leaps, and by steps where leaps lose the fault.
-      for (const std::uint64_t smaller : {std::uint64_t{0}, std::uint64_t{1}, *u / 2, *u - 1}) {
-        if (smaller < *u) with(key, smaller);
-      }
+      for (const std::uint64_t smaller : SmallerMagnitudes(*u)) with(key, smaller);
     } else if (const auto* i = std::get_if<std::int64_t>(&v); i && *i != 0) {
-      const std::int64_t one = *i > 0 ? 1 : -1;
-      for (const std::int64_t smaller : {std::int64_t{0}, one, *i / 2, *i - one}) {
-        if (smaller != *i) with(key, smaller);
+      // The magnitude in unsigned arithmetic, so that the least value has one too.
+      const std::uint64_t magnitude =
+          *i > 0 ? static_cast<std::uint64_t>(*i) : 0 - static_cast<std::uint64_t>(*i);
+      for (const std::uint64_t smaller : SmallerMagnitudes(magnitude)) {
+        const auto m = static_cast<std::int64_t>(smaller);  // below 2^63
+        with(key, *i > 0 ? m : -m);
       }
     } else if (const auto* b = std::get_if<bool>(&v); b && *b) {
       with(key, false);

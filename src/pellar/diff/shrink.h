@@ -15,6 +15,9 @@ namespace pellar::diff {
 // keys); then shorter byte strings and texts; then fields set to zero (a whole byte string or
 // integer, a certificate's position) and booleans to false. Each candidate differs from `inputs`;
 // some may be malformed for the operation, which the caller drops (cases::Run refuses them).
+// An integer's candidates are exact: zero, the values that halve its distance to zero again and
+// again, and the integer less each power of two below it (toward zero from below for a negative
+// one), least magnitude first, so that a fault from some value on shrinks to that value.
 std::vector<Row> Shrink(const cases::Operation& op, const Row& inputs);
 
 }  // namespace pellar::diff

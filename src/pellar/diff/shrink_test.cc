@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <set>
+#include <string_view>
 
 #include "pellar/diff/random_cases.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
@@ -60,9 +63,72 @@ TEST(ShrinkTest, ShorterStringsAndZeroedFieldsThenNothingLeft) {
   EXPECT_TRUE(Shrink(*op, Row{{"bytes", std::string()}}).empty());
   const cases::Operation* n = cases::findOperation("vesk_quorum");
   ASSERT_NE(n, nullptr);
-  const std::vector<Row> halves = Shrink(*n, Row{{"n", std::int64_t{-9}}});
-  EXPECT_EQ(halves, (std::vector<Row>{Row{{"n", std::int64_t{0}}}, Row{{"n", std::int64_t{-1}}},
-                                      Row{{"n", std::int64_t{-4}}}, Row{{"n", std::int64_t{-8}}}}));
+  // 9 less 4, 2, 1 (halving toward zero) and less 8, 4, 2, 1 (each power of two below it).
+  const std::vector<Row> smaller = Shrink(*n, Row{{"n", std::int64_t{-9}}});
+  EXPECT_EQ(smaller, (std::vector<Row>{Row{{"n", std::int64_t{0}}}, Row{{"n", std::int64_t{-1}}},
+                                       Row{{"n", std::int64_t{-5}}}, Row{{"n", std::int64_t{-7}}},
+                                       Row{{"n", std::int64_t{-8}}}}));
+}
+
+// Shrinks `start` as pellar-diff does, keeping the first candidate on which `fails` holds, and
+// returns the value of `key` where no candidate fails any more.
+template <class Int, class Fails>
+Int ShrunkBy(std::string_view op_name, const std::string& key, Int start, Fails fails) {
+  const cases::Operation* op = cases::findOperation(op_name);
+  Row smallest{{key, start}};
+  for (bool found = true; found;) {
+    found = false;
+    for (Row& r : Shrink(*op, smallest)) {
+      if (!fails(std::get<Int>(r.at(key)))) continue;
+      smallest = std::move(r);
+      found = true;
+      break;
+    }
+  }
+  return std::get<Int>(smallest.at(key));
+}
+
+// A fault from 2^53 on, the width of a double's mantissa, shrinks to the first value that shows
+// it, from anywhere above and in exact arithmetic: a half floor computed through a double is
+// wrong first at 2^53 + 3 (which rounds up to 2^53 + 4) and right again at 2^53 + 5.
+TEST(ShrinkTest, IntegersShrinkToTheFirstFailingValuePastABoundary) {
+  constexpr std::uint64_t k2p53 = std::uint64_t{1} << 53;
+  const auto through_double = [](std::uint64_t total) {
+    return static_cast<std::uint64_t>(static_cast<double>(total) / 2) != total / 2;
+  };
+  for (const std::uint64_t start : {std::uint64_t{271698691003959714}, ~std::uint64_t{0},
+                                    (std::uint64_t{1} << 63) + 12345, k2p53 + 7}) {
+    SCOPED_TRACE(start);
+    ASSERT_TRUE(through_double(start));
+    EXPECT_EQ(ShrunkBy("half_stake_floor", "total", start, through_double), k2p53 + 3);
+    EXPECT_EQ(
+        ShrunkBy("half_stake_floor", "total", start, [&](std::uint64_t t) { return t >= k2p53; }),
+        k2p53);
+  }
+  const auto from_minus_2p53 = [&](std::int64_t n) { return n <= -std::int64_t{k2p53}; };
+  EXPECT_EQ(ShrunkBy("vesk_quorum", "n", std::numeric_limits<std::int64_t>::min(), from_minus_2p53),
+            -std::int64_t{k2p53});
+  EXPECT_EQ(ShrunkBy("vesk_quorum", "n", std::int64_t{-9}, [](std::int64_t n) { return n < -5; }),
+            -6);
+}
+
+// A new operation comes with catalogue cases (the extended suite's rows) and random cases of its
+// own, made by a generator or by changing its catalogue cases.
+TEST(RandomCasesTest, EveryOperationHasCatalogueCasesAndRandomCases) {
+  std::set<std::string_view> catalogued;
+  for (const cases::CaseFile& file : cases::catalogue()) {
+    for (const cases::Case& c : file.cases()) catalogued.insert(c.op);
+  }
+  std::vector<const cases::Operation*> ops;
+  for (const cases::Operation& op : cases::operations()) {
+    EXPECT_TRUE(catalogued.contains(op.name)) << op.name;
+    ops.push_back(&op);
+  }
+  // Operations are drawn evenly: 2000 cases miss none of a few dozen.
+  std::set<const cases::Operation*> drawn;
+  RandomCases random(1, ops);
+  for (int i = 0; i < 2000 && drawn.size() < ops.size(); ++i) drawn.insert(random.Next().op);
+  for (const cases::Operation* op : ops) EXPECT_TRUE(drawn.contains(op)) << op->name;
 }
 
 TEST(RandomCasesTest, SameSeedSameCasesAndEveryCaseWellFormed) {

@@ -65,7 +65,7 @@ qor::errors::Result<std::vector<std::string>> SplitWords(std::string_view comman
     }
   }
   if (in_word) words.push_back(std::move(word));
-  if (words.empty()) return std::unexpected(Error::Plain("empty command"));
+  if (words.empty() || words.front().empty()) return std::unexpected(Error::Plain("empty command"));
   return words;
 }
 

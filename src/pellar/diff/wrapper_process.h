@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pellar/diff/protocol.h"
 #include "qor/errors/error.h"
 
 namespace pellar::diff {
@@ -25,12 +26,12 @@ namespace pellar::diff {
 // The value of -wrapper split into words as a shell would split them, without running one:
 // blanks separate words; '...' keeps its content as it is; "..." keeps its content with \" and
 // \\ as escapes; a backslash outside quotes keeps the next character. Nothing is expanded. An
-// unterminated quote or an empty command is refused.
+// unterminated quote or an empty command (no words, or an empty first word) is refused.
 [[nodiscard]] qor::errors::Result<std::vector<std::string>> SplitWords(std::string_view command);
 
 struct WrapperLimits {
   std::chrono::milliseconds timeout{10'000};  // for each reply
-  std::size_t max_line = 4u << 20;            // bytes in one reply line, line feed excluded
+  std::size_t max_line = kMaxLine;            // bytes in one reply line, line feed excluded
 };
 
 class WrapperProcess {

@@ -16,13 +16,13 @@ TEST(SplitWordsTest, SplitsAsAShellWouldWithoutExpanding) {
            Case{R"(sh -c 'echo "$X"; exit 3')", {"sh", "-c", R"(echo "$X"; exit 3)"}},
            Case{R"(a "b \"c\" \\ \d" e\ f)", {"a", R"(b "c" \ \d)", "e f"}},
            Case{R"(a'b'"c")", {"abc"}},
-           Case{"''", {""}},
+           Case{"a ''", {"a", ""}},
        }) {
     const auto words = SplitWords(c.in);
     ASSERT_TRUE(words) << c.in;
     EXPECT_EQ(*words, c.words) << c.in;
   }
-  for (const std::string_view bad : {"", "   ", "a 'b", R"(a "b)"})
+  for (const std::string_view bad : {"", "   ", "a 'b", R"(a "b)", "''", "'' x", R"("")"})
     EXPECT_FALSE(SplitWords(bad)) << bad;
 }
 

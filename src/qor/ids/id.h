@@ -5,7 +5,7 @@
 // A node ID's text form is "NodeID-" followed by the cb58 text of its 20 bytes; its JSON form is
 // that text in double quotes. Parsing reports the cb58 and length errors of its parts. The text
 // forms and parsing rest on SHA-256: a libcrypto without it, a broken installation rather than a
-// bad input, stops the process (qor/crypto/hash/hash.h).
+// bad input, aborts the process (qor/crypto/hash/hash.h).
 #pragma once
 
 #include <array>

@@ -4,7 +4,6 @@
 
 #include "qor/consensus/config/bridge_profile_internal.h"
 #include "qor/consensus/config/validate_internal.h"
-#include "qor/errors/fatal.h"
 
 namespace qor::config {
 
@@ -69,12 +68,6 @@ errors::Status Validate(const BridgeProfile* p) {
         ErrBridgeProfileFieldInvalid);
   }
   return errors::Ok();
-}
-
-void MustValidate(const BridgeProfile& p) {
-  if (auto s = Validate(&p); !s) {
-    errors::Fatal(errors::Errorf("BridgeProfile %q failed Validate: %v", p.Name, s.error()).Text());
-  }
 }
 
 }  // namespace qor::config

@@ -48,8 +48,4 @@ struct BridgeProfile {
 // and merely makes computeImpliedPQ false.
 [[nodiscard]] QOR_EXPORT errors::Status Validate(const BridgeProfile* p);
 
-// Validate, stopping the process with "BridgeProfile %q failed Validate: %v" (the quoted Name,
-// then the failure's text) on failure.
-QOR_EXPORT void MustValidate(const BridgeProfile& p);
-
 }  // namespace qor::config

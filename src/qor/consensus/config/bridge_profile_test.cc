@@ -12,7 +12,7 @@ namespace qor::config {
 namespace {
 
 // A copy of the built-in strict bridge: every input strict post-quantum, labelled so.
-BridgeProfile strictBridge() { return Builtins().strictPQBridgeProfile; }
+BridgeProfile strictBridge() { return (*Builtins())->strictPQBridgeProfile; }
 
 using Mutate = void (*)(BridgeProfile&);
 
@@ -177,19 +177,6 @@ TEST(BridgeValidateTest, ImpliedPQNeedsEveryInputStrict) {
     p.PostQuantumEndToEnd = false;
     EXPECT_TRUE(Validate(&p)) << name;
   }
-}
-
-TEST(BridgeMustValidateDeathTest, StopsWithTheQuotedName) {
-  BridgeProfile valid = strictBridge();
-  MustValidate(valid);  // returns
-
-  BridgeProfile p = strictBridge();
-  p.Name = "say \"hi\"\\\n";
-  p.ProfileID = BridgeProfileIDNone;
-  EXPECT_EXIT(
-      MustValidate(p), ::testing::ExitedWithCode(2),
-      ::testing::Eq("BridgeProfile \"say \\\"hi\\\"\\\\\\n\" failed Validate: BridgeProfile: "
-                    "required field unset: ProfileID is zero\n"));
 }
 
 }  // namespace

@@ -196,29 +196,38 @@ ChainSecurityProfile ForkClassicalCompatUnsafeProfile() {
 
 }  // namespace
 
-void runStartupChecks(BuiltinRecords& records) {
-  MustValidate(records.strictPQBridgeProfile);
-  MustValidate(records.bridgeClassicalCompat);
+errors::Status runStartupChecks(BuiltinRecords& records) {
+  for (const BridgeProfile* b : {&records.strictPQBridgeProfile, &records.bridgeClassicalCompat}) {
+    if (auto s = Validate(b); !s) {
+      return std::unexpected(
+          errors::Errorf("BridgeProfile %q failed Validate: %w", b->Name, s.error()));
+    }
+  }
   for (ChainSecurityProfile* p :
        {&records.strictPQProfile, &records.permissiveProfile, &records.fipsProfile,
         &records.ForkClassicalCompatUnsafeProfile}) {
-    p->ProfileHash = MustComputeHash(*p);
+    auto digest = ComputeHash(p);
+    if (!digest) {
+      return std::unexpected(
+          errors::Errorf("ChainSecurityProfile.MustComputeHash: %w", digest.error()));
+    }
+    p->ProfileHash = *digest;
   }
+  return errors::Ok();
 }
 
-const BuiltinRecords& Builtins() {
+errors::Result<const BuiltinRecords*> Builtins() {
   // A function-local static: built and checked once, on the first call, by the calling thread;
   // const from then on.
-  static const BuiltinRecords records = [] {
+  static const errors::Result<BuiltinRecords> records = []() -> errors::Result<BuiltinRecords> {
     BuiltinRecords r{strictPQBridgeProfile(), bridgeClassicalCompat(),
                      strictPQProfile(),       permissiveProfile(),
                      fipsProfile(),           ForkClassicalCompatUnsafeProfile()};
-    runStartupChecks(r);
+    if (auto checked = runStartupChecks(r); !checked) return std::unexpected(checked.error());
     return r;
   }();
-  return records;
+  if (!records) return std::unexpected(records.error());
+  return &*records;
 }
-
-void RunStartupChecks() { (void)Builtins(); }
 
 }  // namespace qor::config

@@ -5,18 +5,19 @@
 // ForkClassicalCompatUnsafeProfile, and the bridge profiles strictPQBridgeProfile and
 // bridgeClassicalCompat. Builtins() returns them.
 //
-// The start-up checks first run MustValidate on both bridge profiles, then MustComputeHash on the
+// The start-up checks first validate both bridge profiles, then compute the canonical hash of the
 // four chain security profiles in the order above, storing each digest in the profile's
-// ProfileHash. They run exactly once, on the first call of Builtins() or RunStartupChecks(), and
-// no record is visible before they have passed. A failing record stops the process (exit status
-// 2) through those Must operations; a failing bridge stops it before any profile is hashed.
-// RunStartupChecks is called first thing in main, before the command line is read, so that a
-// broken record stops the process before anything is written.
+// ProfileHash. They run exactly once, on the first call of Builtins(), and no record is visible
+// unless they have passed. The first failing record ends them: a failing bridge before any
+// profile is hashed. The library never stops the process for it; a program that cannot run
+// without the records calls Builtins() first thing and stops on a failure (pellar does, with
+// status 2, before it reads its command line).
 #pragma once
 
 #include "qor/common/export.h"
 #include "qor/consensus/config/bridge_profile.h"
 #include "qor/consensus/config/security_profile.h"
+#include "qor/errors/error.h"
 
 namespace qor::config {
 
@@ -32,11 +33,11 @@ struct BuiltinRecords {
   ChainSecurityProfile ForkClassicalCompatUnsafeProfile;
 };
 
-// The built-in records after the start-up checks: each ProfileHash holds its profile's digest.
-// The same records, unchanged, on every call.
-QOR_EXPORT const BuiltinRecords& Builtins();
-
-// Runs the start-up checks over the built-in records unless they have run already.
-QOR_EXPORT void RunStartupChecks();
+// The built-in records after the start-up checks, each ProfileHash holding its profile's digest;
+// or the first check's failure (which the records as built never give), wrapping the failure of
+// the record: "BridgeProfile %q failed Validate: %w" with the bridge's quoted Name, or
+// "ChainSecurityProfile.MustComputeHash: %w" with ComputeHash's failure. The same answer, and
+// the same records unchanged, on every call.
+[[nodiscard]] QOR_EXPORT errors::Result<const BuiltinRecords*> Builtins();
 
 }  // namespace qor::config

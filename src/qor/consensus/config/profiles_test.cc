@@ -28,8 +28,9 @@ constexpr const char* kForkDigest =
     "cd";
 
 TEST(BuiltinProfilesTest, StartupChecksStoreEachDigest) {
-  RunStartupChecks();
-  const BuiltinRecords& r = Builtins();
+  const auto checked = Builtins();
+  ASSERT_TRUE(checked) << checked.error().Text();
+  const BuiltinRecords& r = **checked;
   const std::pair<const ChainSecurityProfile*, const char*> cases[] = {
       {&r.strictPQProfile, kStrictDigest},
       {&r.permissiveProfile, kPermissiveDigest},
@@ -47,8 +48,7 @@ TEST(BuiltinProfilesTest, StartupChecksStoreEachDigest) {
 
   // Once per process: later calls give the same records, unchanged.
   const ChainSecurityProfile strict = r.strictPQProfile;
-  RunStartupChecks();
-  EXPECT_EQ(&Builtins(), &r);
+  EXPECT_EQ(*Builtins(), &r);
   EXPECT_TRUE(r.strictPQProfile == strict);
 
   // STRICT and PERMISSIVE share their lists' contents, not their digests.
@@ -58,14 +58,14 @@ TEST(BuiltinProfilesTest, StartupChecksStoreEachDigest) {
 }
 
 TEST(BuiltinProfilesTest, ForkProfileIdentity) {
-  const ChainSecurityProfile& fork = Builtins().ForkClassicalCompatUnsafeProfile;
+  const ChainSecurityProfile& fork = (*Builtins())->ForkClassicalCompatUnsafeProfile;
   EXPECT_EQ(fork.ProfileID, ForkClassicalCompatUnsafeProfileID);
   EXPECT_EQ(fork.ProfileName, "FORK_CLASSICAL_COMPAT_UNSAFE");
 }
 
 // Bridge profiles are not hashed, so their values are pinned here.
 TEST(BuiltinProfilesTest, BridgeProfiles) {
-  const BuiltinRecords& r = Builtins();
+  const BuiltinRecords& r = **Builtins();
   const BridgeProfile strict = {
       .ProfileID = 1,
       .Name = "QOR_STRICT_PQ_BRIDGE",
@@ -102,21 +102,21 @@ TEST(BuiltinProfilesTest, BridgeProfiles) {
 }
 
 TEST(StartupChecksTest, RunOverTheRecordsTheyAreGiven) {
-  BuiltinRecords c = Builtins();
+  BuiltinRecords c = **Builtins();
   for (ChainSecurityProfile* p : {&c.strictPQProfile, &c.permissiveProfile, &c.fipsProfile,
                                   &c.ForkClassicalCompatUnsafeProfile}) {
     p->ProfileHash = {};
   }
   c.fipsProfile.ProfileName = "FIPS-2";
-  runStartupChecks(c);
+  ASSERT_TRUE(runStartupChecks(c));
   EXPECT_EQ(hex::Encode(c.strictPQProfile.ProfileHash), kStrictDigest);
   EXPECT_EQ(hex::Encode(c.ForkClassicalCompatUnsafeProfile.ProfileHash), kForkDigest);
   EXPECT_EQ(c.fipsProfile.ProfileHash, ComputeHash(&c.fipsProfile).value());
   EXPECT_NE(hex::Encode(c.fipsProfile.ProfileHash), kFIPSDigest);
-  EXPECT_EQ(hex::Encode(Builtins().fipsProfile.ProfileHash), kFIPSDigest);
+  EXPECT_EQ(hex::Encode((*Builtins())->fipsProfile.ProfileHash), kFIPSDigest);
 }
 
-TEST(StartupChecksDeathTest, AFailingRecordStopsTheProcess) {
+TEST(StartupChecksTest, TheFirstFailingRecordEndsThemWithItsText) {
   struct Case {
     const char* name;
     void (*mutate)(BuiltinRecords&);
@@ -141,6 +141,13 @@ TEST(StartupChecksDeathTest, AFailingRecordStopsTheProcess) {
        "BridgeProfile \"BRIDGE_CLASSICAL_COMPAT_UNSAFE\" failed Validate: BridgeProfile: "
        "strict-PQ profile cannot allow classical primitive: PostQuantumEndToEnd=true but profile "
        "carries a classical primitive or non-PQ finality scheme"},
+      {"a bridge's name is quoted",
+       [](BuiltinRecords& c) {
+         c.bridgeClassicalCompat.Name = "say \"hi\"\\\n";
+         c.bridgeClassicalCompat.ProfileID = BridgeProfileIDNone;
+       },
+       "BridgeProfile \"say \\\"hi\\\"\\\\\\n\" failed Validate: BridgeProfile: "
+       "required field unset: ProfileID is zero"},
       {"PERMISSIVE comes before FIPS",
        [](BuiltinRecords& c) {
          c.fipsProfile.AllowedProofBackends.clear();
@@ -152,10 +159,11 @@ TEST(StartupChecksDeathTest, AFailingRecordStopsTheProcess) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
-    BuiltinRecords c = Builtins();
+    BuiltinRecords c = **Builtins();
     tc.mutate(c);
-    EXPECT_EXIT(runStartupChecks(c), ::testing::ExitedWithCode(2),
-                ::testing::Eq(std::string(tc.message) + "\n"));
+    const auto checked = runStartupChecks(c);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().Text(), tc.message);
   }
 }
 

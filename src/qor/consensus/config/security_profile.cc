@@ -8,7 +8,6 @@
 #include "qor/consensus/config/security_profile_internal.h"
 #include "qor/consensus/config/validate_internal.h"
 #include "qor/crypto/sp800185/sp800185.h"
-#include "qor/errors/fatal.h"
 
 namespace qor::config {
 
@@ -217,15 +216,6 @@ errors::Result<ProfileDigest> ComputeHash(const ChainSecurityProfile* p) {
   ProfileDigest out{};
   std::copy(digest.begin(), digest.end(), out.begin());
   return out;
-}
-
-ProfileDigest MustComputeHash(const ChainSecurityProfile& p) {
-  auto digest = ComputeHash(&p);
-  if (!digest) {
-    errors::Fatal(
-        errors::Errorf("ChainSecurityProfile.MustComputeHash: %v", digest.error()).Text());
-  }
-  return *digest;
 }
 
 }  // namespace qor::config

@@ -74,11 +74,8 @@ struct ChainSecurityProfile {
 
 // The 48-byte canonical digest of a structurally sound profile; otherwise the validation failure
 // wrapped as "ChainSecurityProfile.ComputeHash: %w". `p` may be null. Reads no ProfileHash.
-// A libcrypto without Keccak, a broken installation rather than a bad profile, stops the process
+// A libcrypto without Keccak, a broken installation rather than a bad profile, aborts the process
 // inside the hash (qor/crypto/sp800185/sp800185.h).
 [[nodiscard]] QOR_EXPORT errors::Result<ProfileDigest> ComputeHash(const ChainSecurityProfile* p);
-
-// ComputeHash, stopping the process with "ChainSecurityProfile.MustComputeHash: %v" on failure.
-QOR_EXPORT ProfileDigest MustComputeHash(const ChainSecurityProfile& p);
 
 }  // namespace qor::config

@@ -20,7 +20,7 @@ namespace {
 using qor::testing::FromText;
 
 // A copy of the built-in STRICT profile: valid, with every refusal flag set.
-ChainSecurityProfile strict() { return Builtins().strictPQProfile; }
+ChainSecurityProfile strict() { return (*Builtins())->strictPQProfile; }
 
 using Mutate = void (*)(ChainSecurityProfile&);
 
@@ -187,7 +187,7 @@ const Refusal kRefusals[] = {
 };
 
 TEST(ValidateStructuralTest, EachRefusalReportsItsMessageAndSentinel) {
-  ASSERT_TRUE(validateStructural(&Builtins().strictPQProfile));
+  ASSERT_TRUE(validateStructural(&(*Builtins())->strictPQProfile));
   const errors::Sentinel* all[] = {&ErrProfileNil, &ErrProfileFieldUnset, &ErrProfileFieldInvalid,
                                    &ErrProfileFieldUnknown};
   for (const Refusal& c : kRefusals) {
@@ -323,7 +323,6 @@ TEST(ComputeHashTest, ProfileHashIsNoInputAndTheDigestIsStable) {
   p.ProfileHash.fill(0xa5);
   EXPECT_EQ(ComputeHash(&p).value(), first);
   EXPECT_EQ(ComputeHash(&p).value(), first);
-  EXPECT_EQ(MustComputeHash(p), first);
   EXPECT_THAT(p.ProfileHash, ::testing::Each(0xa5));  // neither read nor written
 }
 
@@ -364,7 +363,7 @@ TEST(ComputeHashTest, EveryFieldChangesTheDigest) {
       [](ChainSecurityProfile& p) { p.ForbidClassicalKEM = false; },
       [](ChainSecurityProfile& p) { p.RequireTypedTxAuth = false; },
   };
-  std::set<ProfileDigest> seen = {ComputeHash(&Builtins().strictPQProfile).value()};
+  std::set<ProfileDigest> seen = {ComputeHash(&(*Builtins())->strictPQProfile).value()};
   for (std::size_t i = 0; i < std::size(mutations); ++i) {
     ChainSecurityProfile p = strict();
     mutations[i](p);
@@ -400,15 +399,6 @@ TEST(ComputeHashTest, InvalidProfileHasNoDigest) {
   EXPECT_EQ(nil.error().Text(),
             "ChainSecurityProfile.ComputeHash: ChainSecurityProfile: nil profile");
   EXPECT_TRUE(nil.error().Is(ErrProfileNil));
-}
-
-TEST(ComputeHashDeathTest, MustComputeHashStopsWithTheNestedMessage) {
-  ChainSecurityProfile p = strict();
-  p.ProfileID = 0;
-  EXPECT_EXIT(
-      MustComputeHash(p), ::testing::ExitedWithCode(2),
-      ::testing::Eq("ChainSecurityProfile.MustComputeHash: ChainSecurityProfile.ComputeHash: "
-                    "ChainSecurityProfile: required field unset: ProfileID is zero\n"));
 }
 
 }  // namespace

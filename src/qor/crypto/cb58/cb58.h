@@ -1,6 +1,6 @@
 // cb58: the Base58 text (Bitcoin alphabet) of a payload followed by a 4-byte checksum, the last
 // 4 bytes of the payload's SHA-256 digest (not Bitcoin's double SHA-256). A libcrypto without
-// SHA-256 stops the process (qor/crypto/hash/hash.h).
+// SHA-256 aborts the process (qor/crypto/hash/hash.h).
 #pragma once
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-
-#include "qor/errors/fatal.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace qor::hash {
 
@@ -18,8 +18,10 @@ Hash256 ComputeHash256Array(ByteView buf) {
   if (sha256 == nullptr ||
       EVP_Digest(buf.data(), buf.size(), out.data(), &size, sha256, nullptr) != 1 ||
       size != out.size()) {
-    // Only a libcrypto without its default provider, or out of memory, gets here.
-    errors::Fatal("hash: SHA-256 is unavailable in libcrypto");
+    // Only a libcrypto without its default provider, or out of memory, gets here: a broken
+    // installation, not a failure a caller could handle.
+    std::fputs("qor: libcrypto has no usable SHA-256\n", stderr);
+    std::abort();
   }
   return out;
 }

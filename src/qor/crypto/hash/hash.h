@@ -3,9 +3,9 @@
 //
 // The digest has no error result: SHA-256 of any input cannot fail, and the node-ID checksums
 // built on it are infallible. The one way it can fail is a libcrypto without SHA-256 (no default
-// provider, or out of memory), a broken installation rather than a bad input; then
-// ComputeHash256Array and Checksum stop the process with "hash: SHA-256 is unavailable in
-// libcrypto".
+// provider, or out of memory), a broken installation rather than a bad input, which no caller
+// could work around; then ComputeHash256Array and Checksum write "qor: libcrypto has no usable
+// SHA-256" to standard error and abort the process (SIGABRT).
 #pragma once
 
 #include <array>

@@ -2,10 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
-
-#include "qor/errors/fatal.h"
 
 namespace qor::sp800185 {
 namespace {
@@ -101,8 +101,12 @@ Bytes cSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string
   }
   ok = ok && EVP_DigestUpdate(ctx.get(), x.data(), x.size()) == 1 &&
        EVP_DigestFinalXOF(ctx.get(), out.data(), out.size()) == 1;
-  // Only a libcrypto without its default provider, or out of memory, gets here.
-  if (!ok) errors::Fatal("cSHAKE256: libcrypto has no usable Keccak");
+  // Only a libcrypto without its default provider, or out of memory, gets here: a broken
+  // installation, not a failure a caller could handle.
+  if (!ok) {
+    std::fputs("qor: libcrypto has no usable Keccak\n", stderr);
+    std::abort();
+  }
   return out;
 }
 

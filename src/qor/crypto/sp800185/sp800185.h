@@ -8,8 +8,9 @@
 //
 // The hashes have no error result: over valid inputs they cannot fail, and the profile hash built
 // on them is specified as infallible. The one way they can fail is a libcrypto without Keccak
-// (no default provider, or out of memory), a broken installation rather than a bad input; then
-// they stop the process with "cSHAKE256: libcrypto has no usable Keccak".
+// (no default provider, or out of memory), a broken installation rather than a bad input, which no
+// caller could work around; then they write "qor: libcrypto has no usable Keccak" to standard
+// error and abort the process (SIGABRT).
 #pragma once
 
 #include <cstddef>

@@ -54,7 +54,13 @@ errors::Status cheapCheck(const std::vector<SignedVote>& votes, std::size_t i) {
 
 Bytes canonicalVoteMessageFor(VotePosition pos, bool accept) {
   Bytes msg(kCanonicalVoteMessageSize);
-  std::uint8_t* p = std::copy(kVoteDomainTag.begin(), kVoteDomainTag.end(), msg.data());
+  PutCanonicalVoteMessage(std::span<std::uint8_t, kCanonicalVoteMessageSize>(msg), pos, accept);
+  return msg;
+}
+
+void PutCanonicalVoteMessage(std::span<std::uint8_t, kCanonicalVoteMessageSize> out,
+                             const VotePosition& pos, bool accept) {
+  std::uint8_t* p = std::copy(kVoteDomainTag.begin(), kVoteDomainTag.end(), out.data());
   p = PutBigEndian(p, QuorumCertVersion);
   *p++ = QCFinality;
   p = PutID(p, pos.ChainID);
@@ -66,7 +72,6 @@ Bytes canonicalVoteMessageFor(VotePosition pos, bool accept) {
   p = PutID(p, pos.PayloadRoot);
   p = PutID(p, pos.ValidatorSetRoot);
   *p = accept ? 0x01 : 0x00;
-  return msg;
 }
 
 Bytes CanonicalVoteMessage(const VotePosition& pos) { return canonicalVoteMessageFor(pos, true); }

@@ -53,6 +53,11 @@ struct VotePosition {
 // The 226-byte message for `pos`, with the given accept byte; one allocation.
 QOR_EXPORT Bytes canonicalVoteMessageFor(VotePosition pos, bool accept);
 
+// The same 226 bytes written into `out`, with no allocation (the C interface writes the caller's
+// array).
+QOR_EXPORT void PutCanonicalVoteMessage(std::span<std::uint8_t, kCanonicalVoteMessageSize> out,
+                                        const VotePosition& pos, bool accept);
+
 // The accept form, the one every signer and verifier uses.
 QOR_EXPORT Bytes CanonicalVoteMessage(const VotePosition& pos);
 

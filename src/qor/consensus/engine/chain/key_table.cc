@@ -7,19 +7,24 @@ namespace qor::chain {
 constexpr errors::Sentinel ErrKeyTableDuplicateNode{"chain: key table lists a node twice"};
 constexpr errors::Sentinel ErrKeyTableAbsentKey{"chain: key table entry has no public key"};
 
+// Both constructors check the entries in their order, each entry's key before its node, and
+// refuse the first entry at fault.
+
 errors::Result<KeyTable> KeyTable::FromCompressed(
     std::span<const std::pair<ids::NodeID, Bytes>> keys) {
-  std::vector<std::pair<ids::NodeID, bls::PublicKey>> decoded;
-  decoded.reserve(keys.size());
+  std::map<ids::NodeID, bls::PublicKey> table;
   for (const auto& [node, bytes] : keys) {
     auto key = bls::PublicKeyFromCompressedBytes(bytes);
     if (!key) {
       return std::unexpected(
           errors::Errorf("chain: public key of node %s: %w", node.String(), key.error()));
     }
-    decoded.emplace_back(node, *std::move(key));
+    if (!table.emplace(node, *std::move(key)).second) {
+      return std::unexpected(
+          errors::Errorf("%w: node %s", ErrKeyTableDuplicateNode, node.String()));
+    }
   }
-  return FromKeys(std::move(decoded));
+  return KeyTable(std::move(table));
 }
 
 errors::Result<KeyTable> KeyTable::FromKeys(

@@ -33,6 +33,10 @@ QOR_EXPORT extern const errors::Sentinel ErrKeyTableAbsentKey;
 
 class QOR_EXPORT KeyTable final : public VoteVerifier {
  public:
+  // Both constructors check the entries in their order, each entry's key before its node, and
+  // refuse the first entry at fault: a table whose second entry repeats the first's node and
+  // whose third has a bad key is refused for the repeated node.
+  //
   // From 48-byte compressed public keys. Refuses a key that PublicKeyFromCompressedBytes refuses,
   // as "chain: public key of node %s: %w" wrapping its refusal, and a node listed twice with
   // ErrKeyTableDuplicateNode "%w: node %s".

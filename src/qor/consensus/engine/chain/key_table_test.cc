@@ -69,6 +69,34 @@ TEST(KeyTableTest, RefusesARepeatedNodeOrAnAbsentKey) {
             "chain: key table entry has no public key: node " + Node(2).String());
 }
 
+// Both constructors go entry by entry, the key before the node: a repeated node is refused
+// before a bad key that comes after it, and a bad key before a repeated node after it.
+TEST(KeyTableTest, BothConstructorsRefuseTheFirstEntryAtFault) {
+  Bytes infinity(48, 0);
+  infinity[0] = 0xC0;
+  auto repeatFirst = Committee();
+  repeatFirst[1].first = Node(1);
+  repeatFirst[2].second = infinity;
+  const auto compressed = KeyTable::FromCompressed(repeatFirst);
+  ASSERT_FALSE(compressed.has_value());
+  EXPECT_TRUE(compressed.error().Is(ErrKeyTableDuplicateNode)) << compressed.error().Text();
+  auto badFirst = Committee();
+  badFirst[1].second = infinity;
+  badFirst[2].first = Node(1);
+  const auto bad = KeyTable::FromCompressed(badFirst);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_TRUE(bad.error().Is(bls::ErrPublicKeyInfinity)) << bad.error().Text();
+
+  const auto handles = KeyTable::FromKeys(
+      {{Node(1), Key(1).PublicKey()}, {Node(1), Key(2).PublicKey()}, {Node(3), {}}});
+  ASSERT_FALSE(handles.has_value());
+  EXPECT_TRUE(handles.error().Is(ErrKeyTableDuplicateNode)) << handles.error().Text();
+  const auto absent = KeyTable::FromKeys(
+      {{Node(1), Key(1).PublicKey()}, {Node(2), {}}, {Node(1), Key(2).PublicKey()}});
+  ASSERT_FALSE(absent.has_value());
+  EXPECT_TRUE(absent.error().Is(ErrKeyTableAbsentKey)) << absent.error().Text();
+}
+
 TEST(KeyTableTest, JudgesVotesOneByOneAndInABatchAlike) {
   const auto table = KeyTable::FromCompressed(Committee());
   ASSERT_TRUE(table.has_value());

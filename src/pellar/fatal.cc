@@ -1,10 +1,10 @@
-#include "qor/errors/fatal.h"
+#include "pellar/fatal.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
-namespace qor::errors {
+namespace pellar {
 
 void Fatal(std::string_view message) {
   // A reader of standard output that has gone away must not keep the message from standard
@@ -17,4 +17,10 @@ void Fatal(std::string_view message) {
   std::_Exit(2);
 }
 
-}  // namespace qor::errors
+const qor::config::BuiltinRecords& Builtins() {
+  const auto records = qor::config::Builtins();
+  if (!records) Fatal(records.error().Text());
+  return **records;
+}
+
+}  // namespace pellar

@@ -1,0 +1,4 @@
+package qor
+
+// LiveHandles is the number of the library's handles this package holds and has not freed.
+func LiveHandles() int64 { return liveHandles.Load() }

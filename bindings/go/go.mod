@@ -1,0 +1,3 @@
+module qor
+
+go 1.19

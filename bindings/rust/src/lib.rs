@@ -1,0 +1,92 @@
+//! qor from Rust: the consensus engine's certificate core (vote positions and the canonical vote
+//! message, quorum certificates with their encoding and verification, threshold arithmetic,
+//! BLS12-381 keys and signatures, node identifiers, chain security profiles), over the C
+//! interface of `qor.h` and the shared library `libqor_capi`.
+//!
+//! Every fallible call returns [`Result`]: an [`Error`] carries the [`ErrorKind`] of the refusal
+//! (one per sentinel error of the library) and the library's exact text. The types that own C
+//! objects ([`QuorumCert`], [`KeyTable`], [`Context`]) free them when dropped; all three are
+//! immutable once made and may be shared between threads.
+//!
+//! ```no_run
+//! # fn main() -> qor::Result<()> {
+//! # let (wire, committee): (Vec<u8>, Vec<(qor::NodeID, [u8; 48])>) = (vec![], vec![]);
+//! let cert = qor::QuorumCert::unmarshal_binary(&wire)?;
+//! let table = qor::KeyTable::from_compressed(&committee)?;
+//! cert.verify_for_policy(&table, 0, 3, qor::tier::VESK, None)?;
+//! # Ok(())
+//! # }
+//! ```
+#![deny(unsafe_code)]
+#![warn(missing_debug_implementations)]
+
+mod bls;
+mod cert;
+mod error;
+#[allow(unsafe_code)]
+mod ffi;
+mod ids;
+mod profile;
+
+pub use bls::{
+    batch_verify, PublicKey, SecretKey, Signature, PUBLIC_KEY_SIZE, SECRET_KEY_SIZE, SIGNATURE_SIZE,
+};
+pub use cert::{
+    tier, CertHeader, Context, KeyTable, QuorumCert, Vote, VotePosition, ID_SIZE, QC_FINALITY,
+    QC_VERSION, VOTE_MESSAGE_SIZE,
+};
+pub use error::{Error, ErrorKind, Result};
+pub use ids::{cb58_decode, cb58_encode, hex_decode, NodeID, ShortID, NODE_ID_SIZE, SHORT_ID_SIZE};
+pub use profile::{
+    BridgeProfile, BuiltinBridgeProfile, BuiltinProfile, ChainSecurityProfile, PROFILE_DIGEST_SIZE,
+};
+
+/// The ABI version of the C interface this crate is written for; [`abi_version`] is that of the
+/// library linked.
+pub const ABI_VERSION: u32 = 1;
+
+/// The library's version ("0.1.0").
+pub fn version() -> &'static str {
+    ffi::version()
+}
+
+/// The ABI version of the library linked: a library of another ABI than [`ABI_VERSION`] does not
+/// fit this crate.
+pub fn abi_version() -> u32 {
+    ffi::abi_version()
+}
+
+/// floor(2 * total / 3), exact for every 64-bit total.
+pub fn two_thirds_stake_floor(total: u64) -> u64 {
+    ffi::two_thirds_stake_floor(total)
+}
+
+/// floor(total / 2).
+pub fn half_stake_floor(total: u64) -> u64 {
+    ffi::half_stake_floor(total)
+}
+
+/// The smallest count strictly above two thirds of `n` equal-stake members; 1 when `n <= 0`.
+pub fn equal_stake_supermajority_threshold(n: i64) -> i64 {
+    ffi::equal_stake_supermajority_threshold(n)
+}
+
+/// The smallest strict majority of `n` members: 1 when `n <= 0`, else `n / 2 + 1`.
+pub fn vesk_quorum(n: i64) -> i64 {
+    ffi::vesk_quorum(n)
+}
+
+/// [`vesk_quorum`] capped at three signers.
+pub fn vesk_signer_floor(n: i64) -> i64 {
+    ffi::vesk_signer_floor(n)
+}
+
+/// ceil(k * 0.69) in IEEE-754 double precision; exact for |k| <= 2^53.
+pub fn alpha_for_k(k: i64) -> i64 {
+    ffi::alpha_for_k(k)
+}
+
+// The README's example compiles.
+#[cfg(doctest)]
+#[doc = include_str!("../README.md")]
+struct ReadmeExample;

@@ -1,0 +1,412 @@
+//! Every row of the six core files and of the extended suite, written by pellar (the binary named
+//! by the environment variable PELLAR) into a temporary directory, checked against the binding:
+//! results byte for byte, refusals by exact text, sentinel and kind.
+
+#[allow(dead_code)]
+#[path = "../src/bin/pellar_wrapper/json.rs"]
+mod json;
+#[allow(dead_code)]
+#[path = "../src/bin/pellar_wrapper/ops.rs"]
+mod ops;
+
+use std::path::PathBuf;
+use std::process::Command;
+use std::sync::atomic::{AtomicUsize, Ordering};
+
+use json::Json;
+use qor::{CertHeader, ErrorKind, KeyTable, NodeID, QuorumCert, SecretKey, Vote, VotePosition};
+
+/// A corpus pellar wrote, removed when dropped.
+struct Corpus(PathBuf);
+
+impl Corpus {
+    fn write(suite: &str) -> Corpus {
+        let pellar = std::env::var_os("PELLAR").expect(
+            "set PELLAR to the pellar binary (build/default/pellar) to run the corpus tests",
+        );
+        // Tests run at once: each writes its own directory.
+        static WRITTEN: AtomicUsize = AtomicUsize::new(0);
+        let dir = std::env::temp_dir().join(format!(
+            "qor-rust-{}-{}-{}",
+            suite,
+            std::process::id(),
+            WRITTEN.fetch_add(1, Ordering::Relaxed)
+        ));
+        let _ = std::fs::remove_dir_all(&dir);
+        std::fs::create_dir_all(&dir).expect("a temporary directory");
+        let corpus = Corpus(dir);
+        let status = Command::new(&pellar)
+            .args(["-suite", suite, "-out"])
+            .arg(&corpus.0)
+            .stdout(std::process::Stdio::null())
+            .status()
+            .unwrap_or_else(|e| panic!("run {:?}: {}", pellar, e));
+        assert!(
+            status.success(),
+            "{:?} -suite {} failed: {}",
+            pellar,
+            suite,
+            status
+        );
+        corpus
+    }
+
+    fn rows(&self, file: &str) -> Vec<Row> {
+        let text = std::fs::read_to_string(self.0.join(file)).expect(file);
+        match json::parse(&text).expect(file) {
+            Json::Array(rows) => rows
+                .into_iter()
+                .map(|row| match row {
+                    Json::Object(members) => Row(members),
+                    other => panic!("{}: a row that is no object: {:?}", file, other),
+                })
+                .collect(),
+            other => panic!("{}: not an array: {:?}", file, other),
+        }
+    }
+}
+
+impl Drop for Corpus {
+    fn drop(&mut self) {
+        let _ = std::fs::remove_dir_all(&self.0);
+    }
+}
+
+struct Row(Vec<(String, Json)>);
+
+impl Row {
+    fn get(&self, key: &str) -> &Json {
+        self.0
+            .iter()
+            .find(|(k, _)| k == key)
+            .map(|(_, v)| v)
+            .unwrap_or_else(|| panic!("no key {}", key))
+    }
+    fn has(&self, key: &str) -> bool {
+        self.0.iter().any(|(k, _)| k == key)
+    }
+    fn name(&self) -> String {
+        self.get("name").as_str().unwrap_or("").to_owned()
+    }
+    fn text(&self, key: &str) -> &str {
+        self.get(key)
+            .as_str()
+            .unwrap_or_else(|| panic!("{} is no text", key))
+    }
+    fn bytes(&self, key: &str) -> Vec<u8> {
+        qor::hex_decode(self.text(key)).unwrap_or_else(|e| panic!("{}: {}", key, e))
+    }
+    fn array<const N: usize>(&self, key: &str) -> [u8; N] {
+        self.bytes(key)
+            .try_into()
+            .unwrap_or_else(|_| panic!("{} is not {} bytes", key, N))
+    }
+    fn items<const N: usize>(&self, key: &str) -> Vec<[u8; N]> {
+        self.bytes(key)
+            .chunks(N)
+            .map(|c| c.try_into().expect("whole items"))
+            .collect()
+    }
+    fn int<T: std::str::FromStr>(&self, key: &str) -> T {
+        match self.get(key) {
+            Json::Number(n) => n
+                .parse()
+                .unwrap_or_else(|_| panic!("{} = {} is out of range", key, n)),
+            other => panic!("{} is no integer: {:?}", key, other),
+        }
+    }
+    fn boolean(&self, key: &str) -> bool {
+        self.get(key) == &Json::Bool(true)
+    }
+    fn position(&self) -> VotePosition {
+        VotePosition {
+            chain_id: self.array("chain_id"),
+            height: self.int("height"),
+            round: self.int("round"),
+            block_id: self.array("block_id"),
+            parent_id: self.array("parent_id"),
+            canonical_id: self.array("canonical_id"),
+            parent_canonical_id: self.array("parent_canonical_id"),
+            execution_state_root: self.array("execution_state_root"),
+            payload_root: self.array("payload_root"),
+            validator_set_root: self.array("validator_set_root"),
+        }
+    }
+    fn committee(&self) -> KeyTable {
+        let nodes = self.items::<20>("nodes");
+        let keys = self.items::<48>("pubkeys");
+        assert_eq!(nodes.len(), self.int::<usize>("set_size"));
+        let entries: Vec<_> = nodes.into_iter().map(NodeID).zip(keys).collect();
+        KeyTable::from_compressed(&entries).expect("the committee's key table")
+    }
+}
+
+/// Runs `check` on every row of `file`, then fails with every row that disagreed.
+fn each_row(
+    corpus: &Corpus,
+    file: &str,
+    want_rows: usize,
+    check: impl Fn(&Row) -> Result<(), String>,
+) {
+    let rows = corpus.rows(file);
+    assert_eq!(rows.len(), want_rows, "{}: rows", file);
+    let failures: Vec<String> = rows
+        .iter()
+        .enumerate()
+        .filter_map(|(i, row)| {
+            check(row)
+                .err()
+                .map(|why| format!("{} row {} {}: {}", file, i, row.name(), why))
+        })
+        .collect();
+    assert!(
+        failures.is_empty(),
+        "{} of {} rows disagree:\n{}",
+        failures.len(),
+        rows.len(),
+        failures.join("\n")
+    );
+}
+
+fn same<T: PartialEq + std::fmt::Debug>(what: &str, got: T, want: T) -> Result<(), String> {
+    if got == want {
+        Ok(())
+    } else {
+        Err(format!("{}: got {:?}, want {:?}", what, got, want))
+    }
+}
+
+#[test]
+fn core_files_agree_row_for_row() {
+    let corpus = Corpus::write("core");
+
+    each_row(&corpus, "vote_message.json", 3, |row| {
+        same("version", row.int::<u16>("version"), qor::QC_VERSION)?;
+        same("qc_type", row.int::<u8>("qc_type"), qor::QC_FINALITY)?;
+        same(
+            "message",
+            row.position().vote_message(row.boolean("accept")).to_vec(),
+            row.bytes("message"),
+        )
+    });
+
+    each_row(&corpus, "vote_signature.json", 3, |row| {
+        let sk = SecretKey::from_bytes(&row.bytes("sk")).map_err(|e| e.to_string())?;
+        let message = row.bytes("message");
+        let pk = sk.public_key();
+        let sig = sk.sign(&message);
+        same("pk", pk.as_bytes().to_vec(), row.bytes("pk"))?;
+        same("sig", sig.as_bytes().to_vec(), row.bytes("sig"))?;
+        same("verifies", pk.verify(&message, &sig), true)?;
+        for bit in [0, 7, message.len() * 8 / 2, message.len() * 8 - 1] {
+            let mut flipped = message.clone();
+            flipped[bit / 8] ^= 1 << (bit % 8);
+            same(
+                &format!("verifies with bit {} flipped", bit),
+                pk.verify(&flipped, &sig),
+                false,
+            )?;
+        }
+        Ok(())
+    });
+
+    each_row(&corpus, "stake_floor.json", 22, |row| {
+        let total = row.int("total");
+        same(
+            "two_thirds_floor",
+            qor::two_thirds_stake_floor(total),
+            row.int("two_thirds_floor"),
+        )?;
+        same(
+            "half_floor",
+            qor::half_stake_floor(total),
+            row.int("half_floor"),
+        )
+    });
+
+    each_row(&corpus, "committee.json", 18, |row| {
+        let n = row.int("n");
+        same("vesk_quorum", qor::vesk_quorum(n), row.int("vesk_quorum"))?;
+        same(
+            "vesk_signer_floor",
+            qor::vesk_signer_floor(n),
+            row.int("vesk_signer_floor"),
+        )?;
+        same(
+            "equal_stake_supermajority",
+            qor::equal_stake_supermajority_threshold(n),
+            row.int("equal_stake_supermajority"),
+        )?;
+        same("alpha_for_k", qor::alpha_for_k(n), row.int("alpha_for_k"))
+    });
+
+    each_row(&corpus, "cert_wire.json", 5, |row| {
+        let wire = row.bytes("wire");
+        let header = CertHeader {
+            version: row.int("version"),
+            qc_type: row.int("qc_type"),
+            tier: row.int("tier"),
+            threshold: row.int("threshold"),
+            position: row.position(),
+        };
+        let decoded = QuorumCert::unmarshal_binary(&wire).map_err(|e| e.to_string())?;
+        same("header", decoded.header(), header)?;
+        same("vote_count", decoded.vote_count(), row.int("vote_count"))?;
+        same("length", wire.len(), row.int("length"))?;
+        // The certificate built from the fields and the decoded votes encodes to the same bytes.
+        let votes: Vec<Vote<'_>> = decoded.votes().collect();
+        let built = QuorumCert::new(&header, &votes).map_err(|e| e.to_string())?;
+        same(
+            "wire",
+            built.marshal_binary().map_err(|e| e.to_string())?,
+            wire,
+        )
+    });
+
+    each_row(&corpus, "cert_verify.json", 20, |row| {
+        let cert = QuorumCert::unmarshal_binary(&row.bytes("wire")).map_err(|e| e.to_string())?;
+        same("vote_count", cert.vote_count(), row.int("vote_count"))?;
+        let want = match row.text("expect") {
+            "ok" => None,
+            "version" => Some(ErrorKind::QCVersion),
+            "role" => Some(ErrorKind::QCType),
+            "tier" => Some(ErrorKind::QCUnknownTier),
+            "threshold_zero" => Some(ErrorKind::QCThresholdZero),
+            "no_votes" => Some(ErrorKind::QCNoVotes),
+            "order" => Some(ErrorKind::QCNotStrictlyIncreasing),
+            "not_accept" => Some(ErrorKind::QCVoteNotAccept),
+            "signature" => Some(ErrorKind::QCSigInvalid),
+            "below_threshold" => Some(ErrorKind::QCBelowThreshold),
+            other => return Err(format!("unknown verdict {}", other)),
+        };
+        same(
+            "verdict",
+            cert.verify(&row.committee(), 0, None)
+                .err()
+                .map(|e| e.kind()),
+            want,
+        )
+    });
+}
+
+/// The keys whose values are 64-bit integers: JSON numbers in the files, decimal strings in
+/// pellar-diff's protocol, which the operations read.
+const WIDE_KEYS: &[&str] = &[
+    "total",
+    "two_thirds_floor",
+    "half_floor",
+    "n",
+    "equal_stake_supermajority",
+    "vesk_quorum",
+    "vesk_signer_floor",
+    "alpha_for_k",
+    "height",
+];
+
+fn as_sent(key: &str, value: &Json) -> Json {
+    match value {
+        Json::Number(n) if WIDE_KEYS.contains(&key) => Json::String(n.clone()),
+        other => other.clone(),
+    }
+}
+
+/// One row of the extended suite through the operation it names.
+fn check_operation(row: &Row) -> Result<(), String> {
+    let op = row.text("op");
+    let input_keys = ops::inputs(op).ok_or_else(|| format!("unknown operation {}", op))?;
+    let (inputs, mut expected): (Vec<_>, Vec<_>) = row
+        .0
+        .iter()
+        .filter(|(k, _)| k != "name" && k != "op")
+        .map(|(k, v)| (k.clone(), as_sent(k, v)))
+        .partition(|(k, _)| input_keys.contains(&k.as_str()));
+    match ops::run(op, &inputs) {
+        Ok(mut outputs) if !row.has("error") => {
+            outputs.sort_by(|a, b| a.0.cmp(&b.0));
+            expected.sort_by(|a, b| a.0.cmp(&b.0));
+            same("outputs", outputs, expected)
+        }
+        Ok(outputs) => Err(format!(
+            "answered {:?}, want the refusal {:?}",
+            outputs,
+            row.text("error")
+        )),
+        Err(ops::Failure::Refused(e)) if row.has("error") => {
+            same("error", e.text(), row.text("error"))?;
+            same("sentinel", e.sentinel(), row.text("sentinel"))?;
+            // The kind stands for the same sentinel.
+            same("kind's sentinel", e.kind().sentinel(), row.text("sentinel"))
+        }
+        Err(ops::Failure::Refused(e)) => Err(format!("refused: {:?}", e)),
+        Err(ops::Failure::Malformed(why)) => Err(format!("malformed: {}", why)),
+    }
+}
+
+#[test]
+fn extended_suite_agrees_row_for_row() {
+    let corpus = Corpus::write("extended");
+    let manifest = corpus.rows("manifest.json");
+    assert_eq!(manifest.len(), 12);
+    for entry in &manifest {
+        each_row(
+            &corpus,
+            entry.text("file"),
+            entry.int("rows"),
+            check_operation,
+        );
+    }
+}
+
+#[test]
+fn builtin_profiles_are_the_suites_records() {
+    let corpus = Corpus::write("extended");
+    let rows = corpus.rows("profiles.json");
+    let row = |name: &str| {
+        rows.iter()
+            .find(|r| r.name() == name)
+            .unwrap_or_else(|| panic!("no row {}", name))
+    };
+    for (which, name) in [
+        (qor::BuiltinProfile::StrictPQ, "strict"),
+        (qor::BuiltinProfile::Permissive, "permissive"),
+        (qor::BuiltinProfile::FIPS, "fips"),
+        (
+            qor::BuiltinProfile::ForkClassicalCompatUnsafe,
+            "fork_classical_compat_unsafe",
+        ),
+    ] {
+        let profile = qor::ChainSecurityProfile::builtin(which);
+        let want = row(&format!("profile_hash/builtin_{}", name));
+        assert_eq!(profile.profile_name, want.text("profile_name"));
+        assert_eq!(
+            profile.allowed_proof_backends,
+            want.bytes("allowed_proof_backends")
+        );
+        assert_eq!(
+            profile.profile_hash.to_vec(),
+            want.bytes("digest"),
+            "{:?}",
+            which
+        );
+        assert_eq!(
+            profile.compute_hash().expect("a valid profile"),
+            profile.profile_hash
+        );
+    }
+    for (which, name) in [
+        (qor::BuiltinBridgeProfile::StrictPQ, "strict_pq"),
+        (
+            qor::BuiltinBridgeProfile::ClassicalCompat,
+            "classical_compat",
+        ),
+    ] {
+        let bridge = qor::BridgeProfile::builtin(which);
+        let want = row(&format!("bridge_profile_validate/builtin_{}", name));
+        assert_eq!(bridge.name, want.text("profile_name"));
+        assert_eq!(
+            bridge.post_quantum_end_to_end,
+            want.boolean("post_quantum_end_to_end")
+        );
+        assert_eq!(bridge.validate(), Ok(()));
+    }
+}

@@ -1,0 +1,39 @@
+// pellar-diff's command line: arguments are the input split at zero bytes. Any arguments give
+// either options or an exit with status 0 (the usage) or 2 (a message, then the usage); options
+// always bound the run and name a wrapper, whose words split or are refused.
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "check.h"
+#include "pellar/cli.h"
+#include "pellar/diff/wrapper_process.h"
+
+using pellar::fuzz::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string_view> args;
+  std::string_view rest = pellar::fuzz::Text(data, size);
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\0'), rest.size());
+    args.push_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  const auto parsed = pellar::parseDiffCommandLine("pellar-diff", args);
+  if (const auto* exit = std::get_if<pellar::Exit>(&parsed)) {
+    const std::string usage = "Usage of pellar-diff:\n";
+    Check(exit->status == 0 || exit->status == 2, "diff cli: exit status 0 or 2");
+    Check(exit->status == 0 ? exit->message.starts_with(usage)
+                            : exit->message.find("\n" + usage) != std::string::npos,
+          "diff cli: an exit shows the usage");
+    return 0;
+  }
+  const auto& options = std::get<pellar::DiffOptions>(parsed);
+  Check(!options.wrapper.empty(), "diff cli: a wrapper is named");
+  Check(options.cases.has_value() || options.time.has_value(), "diff cli: the run is bounded");
+  Check(options.timeout.count() > 0, "diff cli: the reply timeout is positive");
+  if (const auto words = pellar::diff::SplitWords(options.wrapper)) {
+    Check(!words->empty() && !words->front().empty(), "diff cli: a command to run");
+  }
+  return 0;
+}

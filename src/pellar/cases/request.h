@@ -1,0 +1,69 @@
+// Reading the inputs of a request that cases::CheckRequest has passed, for the bodies of the
+// operations: every key is present and of its kind, so the readers need not check.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "pellar/cases/ops.h"
+#include "pellar/json.h"
+#include "qor/common/bytes.h"
+#include "qor/errors/error.h"
+#include "qor/hex/hex.h"
+
+namespace pellar::cases {
+
+// ErrMalformedCase "%w: REASON".
+inline qor::errors::Error Malformed(std::string_view reason) {
+  return qor::errors::Errorf("%w: %s", ErrMalformedCase, reason);
+}
+
+// The inputs of one request, checked against the operation's keys before any is read.
+class In {
+ public:
+  explicit In(const Row& row) : row_(row) {}
+
+  std::uint64_t U(std::string_view key) const {
+    const Value& v = at(key);
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<std::uint64_t>(*i);
+    return std::get<std::uint64_t>(v);
+  }
+  std::int64_t I(std::string_view key) const {
+    const Value& v = at(key);
+    if (const auto* u = std::get_if<std::uint64_t>(&v)) return static_cast<std::int64_t>(*u);
+    return std::get<std::int64_t>(v);
+  }
+  bool B(std::string_view key) const { return std::get<bool>(at(key)); }
+  const Row& row() const { return row_; }
+  const std::string& T(std::string_view key) const { return std::get<std::string>(at(key)); }
+  qor::Bytes H(std::string_view key) const { return *qor::hex::Decode(T(key)); }
+  template <std::size_t N>
+  std::array<std::uint8_t, N> Fixed(std::string_view key) const {
+    const qor::Bytes b = H(key);
+    std::array<std::uint8_t, N> out{};
+    std::copy(b.begin(), b.end(), out.begin());
+    return out;
+  }
+  // The items of a kHexList, each `width` bytes.
+  std::vector<qor::Bytes> Items(std::string_view key, std::size_t width) const {
+    const qor::Bytes b = H(key);
+    std::vector<qor::Bytes> out;
+    for (std::size_t i = 0; i < b.size(); i += width) {
+      out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(i),
+                       b.begin() + static_cast<std::ptrdiff_t>(i + width));
+    }
+    return out;
+  }
+
+ private:
+  const Value& at(std::string_view key) const { return row_.find(std::string(key))->second; }
+  const Row& row_;
+};
+
+}  // namespace pellar::cases

@@ -243,8 +243,12 @@ class FileCheck {
     const std::string want = EncodeValue(value);
     if (raw == want) return;
     escapes_.Note(at, [&] {
+      // Cut at a character boundary: the finding's text stays UTF-8.
       const auto cut = [](std::string_view s) {
-        return s.size() <= 60 ? std::string(s) : std::string(s.substr(0, 60)) + "...";
+        if (s.size() <= 60) return std::string(s);
+        std::size_t n = 60;
+        while ((static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+        return std::string(s.substr(0, n)) + "...";
       };
       return "text written " + cut(raw) + ", which the corpus writes " + cut(want);
     });

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pellar/corpora.h"
+#include "pellar/json_reader.h"
 
 namespace pellar::check {
 namespace {
@@ -29,6 +30,24 @@ TEST(CompareFileTest, EveryOneByteChangeIsNamed) {
         }
       }
     }
+  }
+}
+
+// A long text written with an escape is quoted in its finding cut at a character, never inside
+// one: the findings stay UTF-8 and encode as a JSON document.
+TEST(CompareFileTest, LongEscapedTextIsCutAtACharacter) {
+  for (const Corpus& corpus : corpora()) {
+    if (corpus.file != "vote_signature.json") continue;
+    const std::vector<Row> rows = corpus.generate();
+    std::string changed = EncodeRows(rows);
+    std::string long_text = "\"";
+    for (int i = 0; i < 40; ++i) long_text += "\xc3\xa9";  // e acute, two bytes
+    long_text += "\\u0041\"";
+    changed.replace(changed.find("\"vote_sig/1\""), 12, long_text);
+    const std::vector<Finding> findings = CompareFile(corpus.file, rows, changed);
+    ASSERT_FALSE(findings.empty());
+    const std::string report = EncodeFindings(findings);
+    EXPECT_TRUE(ReadJson(report).has_value()) << report;
   }
 }
 

@@ -34,7 +34,6 @@
 #include <cstddef>
 #include <functional>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "pellar/json.h"
@@ -58,8 +57,10 @@ class In;      // the checked inputs of a request (request.h)
 class Random;  // the random state of pellar-diff's generators (random.h)
 struct Case;   // a catalogue case (catalogue.h)
 
-// An answer from a request that CheckRequest has passed: the outputs, or the library's error. A
-// body may still find the request malformed (ErrMalformedCase: paired lists of different lengths).
+// The answer to a request that CheckRequest has passed. `body` gives the outputs or the library's
+// error, which Run writes in the refusal form; `through_c` gives the outputs or the refusal form
+// itself, and an error only for a failure of the C interface. Either may still find the request
+// malformed (ErrMalformedCase: paired lists of different lengths).
 using Body = qor::errors::Result<Row> (*)(const In&);
 
 // A random request of an operation, well-formed for it; the same Random state gives the same one.

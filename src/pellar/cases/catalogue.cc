@@ -78,10 +78,10 @@ std::string Counting(std::size_t n) {
 std::vector<Case> Cb58Cases() {
   std::vector<Case> cases;
   const auto encode = [&](std::string name, std::string hex) {
-    cases.push_back({Cat("cb58_encode/", name), "cb58_encode", Row{{"bytes", std::move(hex)}}});
+    cases.push_back(ops::kCb58Encode.Case(name, Row{{"bytes", std::move(hex)}}));
   };
   const auto decode = [&](std::string name, std::string text) {
-    cases.push_back({Cat("cb58_decode/", name), "cb58_decode", Row{{"text", std::move(text)}}});
+    cases.push_back(ops::kCb58Decode.Case(name, Row{{"text", std::move(text)}}));
   };
   encode("empty", "");
   encode("abc", HexOf("abc"));
@@ -113,11 +113,10 @@ std::vector<Case> NodeIDCases() {
        {std::pair{"empty", empty}, std::pair{"second_fixture_voter", second},
         std::pair{"all_ff", Repeat("ff", 20)},
         std::pair{"counting", std::string("000102030405060708090a0b0c0d0e0f10111213")}}) {
-    cases.push_back({Cat("node_id_string/", name), "node_id_string", Row{{"node_id", bytes}}});
+    cases.push_back(ops::kNodeIDString.Case(name, Row{{"node_id", bytes}}));
   }
   const auto parse = [&](std::string name, std::string text) {
-    cases.push_back(
-        {Cat("node_id_from_string/", name), "node_id_from_string", Row{{"text", std::move(text)}}});
+    cases.push_back(ops::kNodeIDFromString.Case(name, Row{{"text", std::move(text)}}));
   };
   parse("empty", "NodeID-111111111111111111116DBWJs");
   parse("second_fixture_voter", "NodeID-111111126DzLvVpBBbrzgVAVXctcHw");
@@ -132,8 +131,8 @@ std::vector<Case> NodeIDCases() {
   // The JSON form: quoted text, "null" leaving the target as it was, and the refusals before and
   // after the quotes are looked at.
   const auto json = [&](std::string name, std::string text, std::string target = Repeat("00", 20)) {
-    cases.push_back({Cat("node_id_unmarshal_json/", name), "node_id_unmarshal_json",
-                     Row{{"json", std::move(text)}, {"target", std::move(target)}}});
+    cases.push_back(ops::kNodeIDUnmarshalJSON.Case(
+        name, Row{{"json", std::move(text)}, {"target", std::move(target)}}));
   };
   json("quoted", "\"NodeID-111111126DzLvVpBBbrzgVAVXctcHw\"");
   json("null_keeps_target", "null", Repeat("ab", 20));
@@ -144,15 +143,14 @@ std::vector<Case> NodeIDCases() {
   json("quoted_missing_prefix", "\"111111126DzLvVpBBbrzgVAVXctcHw\"");
 
   const auto short_id = [&](std::string name, std::string text) {
-    cases.push_back({Cat("short_id_from_string/", name), "short_id_from_string",
-                     Row{{"text", std::move(text)}}});
+    cases.push_back(ops::kShortIDFromString.Case(name, Row{{"text", std::move(text)}}));
   };
   short_id("second_fixture_voter", "111111126DzLvVpBBbrzgVAVXctcHw");
   short_id("with_prefix_refused", "NodeID-111111126DzLvVpBBbrzgVAVXctcHw");
   short_id("payload_19_bytes", Cb58(Repeat("00", 19)));
   const auto prefixed = [&](std::string name, std::string text, std::string prefix) {
-    cases.push_back({Cat("short_id_from_prefixed_string/", name), "short_id_from_prefixed_string",
-                     Row{{"text", std::move(text)}, {"prefix", std::move(prefix)}}});
+    cases.push_back(ops::kShortIDFromPrefixedString.Case(
+        name, Row{{"text", std::move(text)}, {"prefix", std::move(prefix)}}));
   };
   prefixed("custom_prefix", "P-111111126DzLvVpBBbrzgVAVXctcHw", "P-");
   prefixed("empty_prefix", "111111126DzLvVpBBbrzgVAVXctcHw", "");
@@ -160,7 +158,7 @@ std::vector<Case> NodeIDCases() {
   for (const auto& [name, bytes] :
        {std::pair{"20_bytes", Counting(20)}, std::pair{"19_bytes", Counting(19)},
         std::pair{"32_bytes", Counting(32)}, std::pair{"empty", std::string()}}) {
-    cases.push_back({Cat("to_short_id/", name), "to_short_id", Row{{"bytes", bytes}}});
+    cases.push_back(ops::kToShortID.Case(name, Row{{"bytes", bytes}}));
   }
   return cases;
 }
@@ -171,12 +169,12 @@ std::vector<Case> ThresholdCases() {
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   std::vector<Case> cases;
-  for (const std::string_view op :
-       {"equal_stake_supermajority_threshold", "vesk_quorum", "vesk_signer_floor"}) {
+  for (const Operation* op :
+       {&ops::kEqualStakeSupermajorityThreshold, &ops::kVeskQuorum, &ops::kVeskSignerFloor}) {
     for (const auto& [name, n] : {std::pair{"min", kMin}, std::pair{"minus_one", std::int64_t{-1}},
                                   std::pair{"five", std::int64_t{5}},
                                   std::pair{"seven", std::int64_t{7}}, std::pair{"max", kMax}}) {
-      cases.push_back({Cat(op, "/", name), op, Row{{"n", n}}});
+      cases.push_back(op->Case(name, Row{{"n", n}}));
     }
   }
   // Exact in doubles up to 2^53; beyond that the result is not fixed.
@@ -184,16 +182,15 @@ std::vector<Case> ThresholdCases() {
        {std::pair{"minus_one", std::int64_t{-1}}, std::pair{"minus_hundred", std::int64_t{-100}},
         std::pair{"five", std::int64_t{5}}, std::pair{"ten_thousand", std::int64_t{10000}},
         std::pair{"two_to_the_40", std::int64_t{1} << 40}}) {
-    cases.push_back({Cat("alpha_for_k/", name), "alpha_for_k", Row{{"n", n}}});
+    cases.push_back(ops::kAlphaForK.Case(name, Row{{"n", n}}));
   }
   for (const auto& [name, total] :
        {std::pair{"two_to_the_63", std::uint64_t{1} << 63},
         std::pair{"two_to_the_63_plus_one", (std::uint64_t{1} << 63) + 1},
         std::pair{"multiple_of_three", std::uint64_t{3000000000000000000u}},
         std::pair{"two_to_the_32", std::uint64_t{1} << 32}}) {
-    cases.push_back(
-        {Cat("two_thirds_stake_floor/", name), "two_thirds_stake_floor", Row{{"total", total}}});
-    cases.push_back({Cat("half_stake_floor/", name), "half_stake_floor", Row{{"total", total}}});
+    cases.push_back(ops::kTwoThirdsStakeFloor.Case(name, Row{{"total", total}}));
+    cases.push_back(ops::kHalfStakeFloor.Case(name, Row{{"total", total}}));
   }
   return cases;
 }
@@ -205,29 +202,29 @@ std::vector<Case> VoteMessageCases() {
   const auto add = [&](std::string name, const chain::VotePosition& pos, bool accept) {
     Row in = PositionInputs(pos);
     in["accept"] = accept;
-    cases.push_back({std::move(name), "vote_message", std::move(in)});
+    cases.push_back(ops::kVoteMessage.Case(name, std::move(in)));
   };
   const chain::VotePosition full = certPosition();
-  add("vote_message/reject_full", full, false);
-  add("vote_message/reject_zero", chain::VotePosition{}, false);
+  add("reject_full", full, false);
+  add("reject_zero", chain::VotePosition{}, false);
   chain::VotePosition only_parent = full;
   only_parent.CanonicalID = ids::Empty;
-  add("vote_message/accept_block_falls_back_parent_does_not", only_parent, true);
+  add("accept_block_falls_back_parent_does_not", only_parent, true);
   chain::VotePosition only_block = full;
   only_block.ParentCanonicalID = ids::Empty;
-  add("vote_message/accept_parent_falls_back_block_does_not", only_block, true);
+  add("accept_parent_falls_back_block_does_not", only_block, true);
   chain::VotePosition one_byte = chain::VotePosition{};
   one_byte.BlockID.bytes.fill(0xbb);
   one_byte.CanonicalID.bytes[31] = 0x01;  // not empty: used as it is, BlockID ignored
-  add("vote_message/accept_canonical_id_with_one_nonzero_byte", one_byte, true);
+  add("accept_canonical_id_with_one_nonzero_byte", one_byte, true);
   chain::VotePosition largest = full;
   largest.Height = std::numeric_limits<std::uint64_t>::max();
   largest.Round = std::numeric_limits<std::uint32_t>::max();
-  add("vote_message/accept_largest_height_and_round", largest, true);
+  add("accept_largest_height_and_round", largest, true);
   chain::VotePosition height_one = chain::VotePosition{};
   height_one.Height = 1;
   height_one.Round = 1;
-  add("vote_message/accept_height_one_round_one", height_one, true);
+  add("accept_height_one_round_one", height_one, true);
   return cases;
 }
 
@@ -259,12 +256,13 @@ std::string FixtureSig(std::int64_t i, std::string_view msgHex) {
 std::string VoteMessageHex() { return Encode(chain::CanonicalVoteMessage(certPosition())); }
 
 std::string Sig(std::string_view skHex, std::string_view msgHex) {
-  const Row out = *Run("sign", Row{{"sk", std::string(skHex)}, {"message", std::string(msgHex)}});
+  const Row out =
+      *ops::kSign.Run(Row{{"sk", std::string(skHex)}, {"message", std::string(msgHex)}});
   return std::get<std::string>(out.at("sig"));
 }
 
 std::string Pk(std::string_view skHex) {
-  const Row out = *Run("public_key", Row{{"sk", std::string(skHex)}});
+  const Row out = *ops::kPublicKey.Run(Row{{"sk", std::string(skHex)}});
   return std::get<std::string>(out.at("pk"));
 }
 
@@ -274,8 +272,7 @@ std::vector<Case> BlsKeyCases() {
        {std::pair{"empty", std::string()}, std::pair{"31_bytes", Counting(31)},
         std::pair{"32_zero_bytes", Repeat("00", 32)}, std::pair{"32_bytes", Counting(32)},
         std::pair{"33_bytes", Counting(33)}, std::pair{"64_bytes", Counting(64)}}) {
-    cases.push_back(
-        {Cat("secret_key_from_seed/", name), "secret_key_from_seed", Row{{"seed", seed}}});
+    cases.push_back(ops::kSecretKeyFromSeed.Case(name, Row{{"seed", seed}}));
   }
   for (const auto& [name, bytes] :
        {std::pair{"zero", Repeat("00", 32)}, std::pair{"one", Scalar(1)},
@@ -284,28 +281,29 @@ std::vector<Case> BlsKeyCases() {
         std::pair{"two_to_the_256_minus_one", Repeat("ff", 32)},
         std::pair{"31_bytes", Repeat("01", 31)}, std::pair{"33_bytes", Cat("00", Scalar(1))},
         std::pair{"empty", std::string()}}) {
-    cases.push_back(
-        {Cat("secret_key_from_bytes/", name), "secret_key_from_bytes", Row{{"bytes", bytes}}});
+    cases.push_back(ops::kSecretKeyFromBytes.Case(name, Row{{"bytes", bytes}}));
   }
   for (const auto& [name, sk] :
        {std::pair{"one", Scalar(1)}, std::pair{"two", Scalar(2)},
         std::pair{"r_minus_one", std::string(kRMinusOne)},
         std::pair{"fixture_voter_0", FixtureSk(0)}, std::pair{"zero", Repeat("00", 32)}}) {
-    cases.push_back({Cat("public_key/", name), "public_key", Row{{"sk", sk}}});
+    cases.push_back(ops::kPublicKey.Case(name, Row{{"sk", sk}}));
   }
   const std::string msg = VoteMessageHex();
   for (const auto& [name, sk, m] : {std::tuple{"one_empty_message", Scalar(1), std::string()},
                                     std::tuple{"fixture_voter_0_vote", FixtureSk(0), msg},
                                     std::tuple{"fixture_voter_1_abc", FixtureSk(1), HexOf("abc")},
                                     std::tuple{"r_refused", std::string(kR), msg}}) {
-    cases.push_back({Cat("sign/", name), "sign", Row{{"sk", sk}, {"message", m}}});
+    cases.push_back(ops::kSign.Case(name, Row{{"sk", sk}, {"message", m}}));
   }
   const std::string pk0 = FixturePk(0), pk1 = FixturePk(1), sig0 = FixtureSig(0, msg);
   const std::string infinity_sig = Cat("c0", Repeat("00", 95));
   const auto verify = [&](std::string name, const std::string& pk, const std::string& sig,
                           const std::string& m) {
-    cases.push_back(
-        {Cat("bls_verify/", name), "verify", Row{{"pk", pk}, {"sig", sig}, {"message", m}}});
+    // Named "bls_verify/..." rather than after the operation, as they were first published.
+    Case c = ops::kVerify.Case(name, Row{{"pk", pk}, {"sig", sig}, {"message", m}});
+    c.name = Cat("bls_verify/", name);
+    cases.push_back(std::move(c));
   };
   verify("valid", pk0, sig0, msg);
   verify("valid_empty_message", pk0, FixtureSig(0, ""), "");
@@ -352,12 +350,10 @@ std::string FlagName(unsigned flags) {
 std::vector<Case> BlsDecodeCases() {
   std::vector<Case> cases;
   const auto pk = [&](std::string name, std::string hex) {
-    cases.push_back({Cat("public_key_from_bytes/", name), "public_key_from_bytes",
-                     Row{{"bytes", std::move(hex)}}});
+    cases.push_back(ops::kPublicKeyFromBytes.Case(name, Row{{"bytes", std::move(hex)}}));
   };
   const auto sig = [&](std::string name, std::string hex) {
-    cases.push_back({Cat("signature_from_bytes/", name), "signature_from_bytes",
-                     Row{{"bytes", std::move(hex)}}});
+    cases.push_back(ops::kSignatureFromBytes.Case(name, Row{{"bytes", std::move(hex)}}));
   };
   const std::string g1(kG1Generator);
   pk("generator", g1);
@@ -457,8 +453,8 @@ std::vector<Case> BatchCases() {
       pks += e.pk;
       sigs += e.sig;
     }
-    cases.push_back({Cat("batch_verify/", name), "batch_verify",
-                     Row{{"message", m}, {"pks", pks}, {"sigs", sigs}}});
+    cases.push_back(
+        ops::kBatchVerify.Case(name, Row{{"message", m}, {"pks", pks}, {"sigs", sigs}}));
   };
   std::vector<Entry> four;
   for (std::int64_t i = 0; i < 4; ++i) four.push_back(valid(i));
@@ -524,12 +520,12 @@ std::vector<Case> CertDecodeCases() {
   std::vector<Case> cases;
   for (const Row& row : certWire()) {
     const std::string& name = std::get<std::string>(row.at("name"));
-    cases.push_back({Cat("unmarshal_binary/", name.substr(name.find('/') + 1)), "unmarshal_binary",
-                     Row{{"wire", std::get<std::string>(row.at("wire"))}}});
+    cases.push_back(ops::kUnmarshalBinary.Case(
+        name.substr(name.find('/') + 1), Row{{"wire", std::get<std::string>(row.at("wire"))}}));
   }
   const auto refuse = [&](std::string name, std::string wire) {
-    cases.push_back({Cat("unmarshal_binary/refuse_", name), "unmarshal_binary",
-                     Row{{"wire", std::move(wire)}}});
+    cases.push_back(
+        ops::kUnmarshalBinary.Case(Cat("refuse_", name), Row{{"wire", std::move(wire)}}));
   };
   // An input that stops where a header field begins, or one byte short of the whole header, is
   // refused.
@@ -561,10 +557,10 @@ std::vector<Case> CertDecodeCases() {
   refuse("trailing_byte", one + "00");
   refuse("trailing_bytes_after_empty_header", header + U32(0) + "0102");
   // Decoded as they are, valid or not: Verify judges them.
-  cases.push_back(
-      {"unmarshal_binary/empty_header", "unmarshal_binary", Row{{"wire", header + U32(0)}}});
-  cases.push_back({"unmarshal_binary/reject_vote_empty_signature", "unmarshal_binary",
-                   Row{{"wire", header + U32(1) + vote.substr(0, accept) + "00" + "00000000"}}});
+  cases.push_back(ops::kUnmarshalBinary.Case("empty_header", Row{{"wire", header + U32(0)}}));
+  cases.push_back(ops::kUnmarshalBinary.Case(
+      "reject_vote_empty_signature",
+      Row{{"wire", header + U32(1) + vote.substr(0, accept) + "00" + "00000000"}}));
 
   const auto marshal_case = [&](std::string name, const chain::QuorumCert& c) {
     Row in = PositionInputs(c.Position);
@@ -572,7 +568,7 @@ std::vector<Case> CertDecodeCases() {
     in["vote_count"] = std::uint64_t{c.Votes.size()};
     const std::string wire = WireOf(c);
     in["votes"] = wire.substr(2 * chain::qcHeaderSize);
-    cases.push_back({Cat("marshal_binary/", name), "marshal_binary", std::move(in)});
+    cases.push_back(ops::kMarshalBinary.Case(name, std::move(in)));
   };
   chain::QuorumCert odd = signedCert(2, 2, chain::Dalm);
   odd.Version = 0xffff;
@@ -599,17 +595,17 @@ std::vector<Case> CertPolicyCases() {
   }
   std::vector<Case> cases;
   const auto verify = [&](std::string name, const chain::QuorumCert& c) {
-    cases.push_back({Cat("cert_verify/", name), "cert_verify",
-                     Row{{"nodes", nodes}, {"pubkeys", pubkeys}, {"wire", WireOf(c)}}});
+    cases.push_back(ops::kCertVerify.Case(
+        name, Row{{"nodes", nodes}, {"pubkeys", pubkeys}, {"wire", WireOf(c)}}));
   };
   const auto policy = [&](std::string name, const chain::QuorumCert& c, std::uint32_t required,
                           chain::Finality tier) {
-    cases.push_back({Cat("cert_verify_for_policy/", name), "cert_verify_for_policy",
-                     Row{{"nodes", nodes},
-                         {"pubkeys", pubkeys},
-                         {"wire", WireOf(c)},
-                         {"required_threshold", std::uint64_t{required}},
-                         {"accepted_tier", std::uint64_t{tier}}}});
+    cases.push_back(
+        ops::kCertVerifyForPolicy.Case(name, Row{{"nodes", nodes},
+                                                 {"pubkeys", pubkeys},
+                                                 {"wire", WireOf(c)},
+                                                 {"required_threshold", std::uint64_t{required}},
+                                                 {"accepted_tier", std::uint64_t{tier}}}));
   };
   const chain::QuorumCert base = signedCert(4, 3, chain::Orrin);
   const auto mutated = [&](auto f) {
@@ -662,8 +658,7 @@ std::vector<Case> KeyTableCases() {
       nodes += n;
       pubkeys += pk;
     }
-    cases.push_back(
-        {Cat("key_table/", name), "key_table", Row{{"nodes", nodes}, {"pubkeys", pubkeys}}});
+    cases.push_back(ops::kKeyTable.Case(name, Row{{"nodes", nodes}, {"pubkeys", pubkeys}}));
   };
   const auto n = [](std::int64_t i) { return Encode(node(i).bytes); };
   const std::string pk0 = FixturePk(0), pk1 = FixturePk(1);
@@ -690,8 +685,7 @@ std::vector<Case> KeyTableCases() {
       nodes += node_hex;
       sks += sk;
     }
-    cases.push_back({Cat("key_table_from_secret_keys/", name), "key_table_from_secret_keys",
-                     Row{{"nodes", nodes}, {"sks", sks}}});
+    cases.push_back(ops::kKeyTableFromSecretKeys.Case(name, Row{{"nodes", nodes}, {"sks", sks}}));
   };
   from_secrets("two", {{n(0), FixtureSk(0)}, {n(1), FixtureSk(1)}});
   from_secrets("absent_key_zero", {{n(0), FixtureSk(0)}, {n(1), Repeat("00", 32)}});
@@ -710,12 +704,11 @@ std::vector<Case> ProfileCases() {
   const config::BuiltinRecords& b = pellar::Builtins();
   std::vector<Case> cases;
   const auto profile = [&](std::string name, const config::ChainSecurityProfile& p) {
-    cases.push_back({Cat("profile_validate/", name), "profile_validate", ProfileInputs(p)});
-    cases.push_back({Cat("profile_hash/", name), "profile_hash", ProfileInputs(p)});
+    cases.push_back(ops::kProfileValidate.Case(name, ProfileInputs(p)));
+    cases.push_back(ops::kProfileHash.Case(name, ProfileInputs(p)));
   };
   const auto bridge = [&](std::string name, const config::BridgeProfile& p) {
-    cases.push_back(
-        {Cat("bridge_profile_validate/", name), "bridge_profile_validate", BridgeInputs(p)});
+    cases.push_back(ops::kBridgeProfileValidate.Case(name, BridgeInputs(p)));
   };
   profile("builtin_strict", b.strictPQProfile);
   profile("builtin_permissive", b.permissiveProfile);
@@ -729,14 +722,14 @@ std::vector<Case> ProfileCases() {
   std::reverse(p.AllowedProofBackends.begin(), p.AllowedProofBackends.end());
   std::rotate(p.AllowedProofFormats.begin(), p.AllowedProofFormats.begin() + 2,
               p.AllowedProofFormats.end());
-  cases.push_back({"profile_hash/strict_lists_reordered", "profile_hash", ProfileInputs(p)});
+  cases.push_back(ops::kProfileHash.Case("strict_lists_reordered", ProfileInputs(p)));
   p = b.fipsProfile;
   p.AllowedProofBackends = {config::ProofBackendFERXSTARKFRISHA3,
                             config::ProofBackendFERXSTARKFRISHA3};
-  cases.push_back({"profile_hash/fips_backend_repeated", "profile_hash", ProfileInputs(p)});
+  cases.push_back(ops::kProfileHash.Case("fips_backend_repeated", ProfileInputs(p)));
   p = b.strictPQProfile;
   p.ProfileName = "strict";
-  cases.push_back({"profile_hash/strict_name_lower_case", "profile_hash", ProfileInputs(p)});
+  cases.push_back(ops::kProfileHash.Case("strict_name_lower_case", ProfileInputs(p)));
 
   // One mutation per validation rule of the chain security profile, in the order the rules run,
   // each on a profile that passes every earlier rule.
@@ -809,7 +802,7 @@ std::vector<Case> ProfileCases() {
   for (const auto& [name, mutate] : rules) {
     p = b.strictPQProfile;
     mutate(p);
-    cases.push_back({Cat("profile_validate/", name), "profile_validate", ProfileInputs(p)});
+    cases.push_back(ops::kProfileValidate.Case(name, ProfileInputs(p)));
   }
   // Passing edges, and the hash of a refused profile.
   const std::pair<std::string_view, Mutation> passing[] = {
@@ -842,7 +835,7 @@ std::vector<Case> ProfileCases() {
   }
   p = b.strictPQProfile;
   p.AllowedProofBackends.clear();
-  cases.push_back({"profile_hash/refused_backends_empty", "profile_hash", ProfileInputs(p)});
+  cases.push_back(ops::kProfileHash.Case("refused_backends_empty", ProfileInputs(p)));
 
   using BridgeMutation = void (*)(config::BridgeProfile&);
   const std::pair<std::string_view, BridgeMutation> bridge_rules[] = {
@@ -889,7 +882,7 @@ std::vector<Case> HexCases() {
                                    std::pair{"upper_case", "00FF10AB"},
                                    std::pair{"odd_length", "abc"}, std::pair{"not_a_digit", "0g"},
                                    std::pair{"prefix_0x", "0x00"}, std::pair{"space", "00 ff"}}) {
-    cases.push_back({Cat("hex_decode/", name), "hex_decode", Row{{"text", std::string(text)}}});
+    cases.push_back(ops::kHexDecode.Case(name, Row{{"text", std::string(text)}}));
   }
   return cases;
 }
@@ -910,6 +903,10 @@ const CaseFile kCatalogue[] = {
 };
 
 }  // namespace
+
+Case Operation::Case(std::string_view what, Row request) const {
+  return {Cat(name, "/", what), name, std::move(request)};
+}
 
 std::span<const CaseFile> catalogue() { return kCatalogue; }
 

@@ -1,7 +1,7 @@
 // The one catalogue of cases: every case of the extended vector suite, grouped by the file it is
-// written to. A case is an operation of ops.h and its inputs; the library computes the expected
-// outputs (Run). The extended files are written from it, and pellar-diff sends it first, so a
-// case added here appears in both.
+// written to. A case is an operation of ops.h and its inputs, made by the operation
+// (Operation::Case); the library computes the expected outputs (Run). The extended files are
+// written from it, and pellar-diff sends it first, so a case added here appears in both.
 #pragma once
 
 #include <span>

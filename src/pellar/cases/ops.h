@@ -1,5 +1,8 @@
-// The library's public operations as flat rows: the one table of operations that the extended
-// vector files and pellar-diff both run, with this library's answer to each.
+// The library's public operations as flat rows: the one registry of operations that the extended
+// vector files and pellar-diff both run. Each operation is declared once, in the file of its
+// family (ops_thresholds.cc, ops_bls.cc, ops_ids.cc, ops_cert.cc, ops_profiles.cc), with its name,
+// its keys, this library's answer, the same answer through the C interface (qor.h), and a
+// generator of random requests; the catalogue makes its cases from the operation (Operation::Case).
 //
 // An operation has a name (lower-case words joined by "_") and fixed input and output keys, each
 // with a kind. Inputs and outputs never share a key, so a vector row holds "name", "op", the
@@ -29,6 +32,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -49,14 +53,36 @@ struct Key {
   std::size_t bytes = 0;  // kHex: exact length, 0 for any; kHexList: the width of one item
 };
 
+class In;      // the checked inputs of a request (request.h)
+class Random;  // the random state of pellar-diff's generators (random.h)
+struct Case;   // a catalogue case (catalogue.h)
+
+// The answer to a request that CheckRequest has passed. `body` gives the outputs or the library's
+// error, which Run writes in the refusal form; `through_c` gives the outputs or the refusal form
+// itself, and an error only for a failure of the C interface. Either may still find the request
+// malformed (ErrMalformedCase: paired lists of different lengths).
+using Body = qor::errors::Result<Row> (*)(const In&);
+
+// A random request of an operation, well-formed for it; the same Random state gives the same one.
+using Generator = Row (*)(Random&);
+
 struct Operation {
   std::string_view name;
   std::span<const Key> inputs;
   std::span<const Key> outputs;  // the success keys
+  Body body;                     // this library's answer (Run)
+  Body through_c;                // the same answer from qor_ calls alone (RunThroughC)
+  Generator random;              // pellar-diff's random requests
+
+  // This library's answer to `request`, as Run gives it.
+  [[nodiscard]] qor::errors::Result<Row> Run(const Row& request) const;
+
+  // A case of the catalogue: this operation on `request`, named "OPERATION/`what`".
+  cases::Case Case(std::string_view what, Row request) const;
 };
 
 // Every operation, in a fixed order.
-std::span<const Operation> operations();
+std::span<const std::reference_wrapper<const Operation>> operations();
 
 // The operation named `name`, or null.
 const Operation* findOperation(std::string_view name);
@@ -99,5 +125,29 @@ std::span<const NamedSentinel> sentinels();
 
 // The name of the first entry of sentinels() that `error` is or wraps; "" when none.
 std::string_view sentinelName(const qor::errors::Error& error);
+
+// The operations, by family; operations() lists them all.
+namespace ops {
+
+// Stake and committee thresholds (ops_thresholds.cc).
+extern const Operation kTwoThirdsStakeFloor, kHalfStakeFloor, kEqualStakeSupermajorityThreshold,
+    kVeskQuorum, kVeskSignerFloor, kAlphaForK;
+
+// BLS keys, signatures and their encodings (ops_bls.cc).
+extern const Operation kSecretKeyFromSeed, kSecretKeyFromBytes, kPublicKey, kSign, kVerify,
+    kPublicKeyFromBytes, kSignatureFromBytes, kBatchVerify;
+
+// Node and short IDs and their texts, cb58 and hex (ops_ids.cc).
+extern const Operation kNodeIDString, kNodeIDFromString, kNodeIDUnmarshalJSON, kShortIDFromString,
+    kShortIDFromPrefixedString, kToShortID, kCb58Encode, kCb58Decode, kHexDecode;
+
+// The vote message, certificates, their encoding and verification, key tables (ops_cert.cc).
+extern const Operation kVoteMessage, kMarshalBinary, kUnmarshalBinary, kKeyTable,
+    kKeyTableFromSecretKeys, kCertVerify, kCertVerifyForPolicy;
+
+// Chain security and bridge profiles (ops_profiles.cc).
+extern const Operation kProfileValidate, kProfileHash, kBridgeProfileValidate;
+
+}  // namespace ops
 
 }  // namespace pellar::cases

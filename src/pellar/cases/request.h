@@ -1,5 +1,6 @@
-// Reading the inputs of a request that cases::CheckRequest has passed, for the bodies of the
-// operations: every key is present and of its kind, so the readers need not check.
+// What the families of operations (ops_*.cc) are written with: the makers of keys, the reader of
+// a request that cases::CheckRequest has passed (every key is present and of its kind, so the
+// readers need not check), and the shapes of a body's answer.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,14 @@
 #include "qor/hex/hex.h"
 
 namespace pellar::cases {
+
+constexpr Key Hex(std::string_view name, std::size_t bytes = 0) {
+  return {name, Kind::kHex, bytes};
+}
+constexpr Key List(std::string_view name, std::size_t width) {
+  return {name, Kind::kHexList, width};
+}
+constexpr Key Of(std::string_view name, Kind kind) { return {name, kind, 0}; }
 
 // ErrMalformedCase "%w: REASON".
 inline qor::errors::Error Malformed(std::string_view reason) {
@@ -65,5 +74,21 @@ class In {
   const Value& at(std::string_view key) const { return row_.find(std::string(key))->second; }
   const Row& row_;
 };
+
+// The output of an operation whose success is {"ok": true}, and that answer.
+inline constexpr Key kOkOut[] = {Of("ok", Kind::kBool)};
+inline Row OkRow() { return Row{{"ok", true}}; }
+
+inline qor::errors::Result<Row> OkOr(const qor::errors::Status& s) {
+  if (!s) return std::unexpected(s.error());
+  return OkRow();
+}
+
+// `f` of the value of `r`, or its error.
+template <class T, class F>
+qor::errors::Result<Row> Then(qor::errors::Result<T> r, F f) {
+  if (!r) return std::unexpected(r.error());
+  return f(*r);
+}
 
 }  // namespace pellar::cases

@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "pellar/cases/catalogue.h"
 #include "pellar/diff/random_cases.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/hex/hex.h"
@@ -112,8 +113,8 @@ TEST(ShrinkTest, IntegersShrinkToTheFirstFailingValuePastABoundary) {
             -6);
 }
 
-// A new operation comes with catalogue cases (the extended suite's rows) and random cases of its
-// own, made by a generator or by changing its catalogue cases.
+// A new operation comes with its two bodies, a generator of random requests (its own, or one
+// that changes its catalogue cases) and catalogue cases (the extended suite's rows).
 TEST(RandomCasesTest, EveryOperationHasCatalogueCasesAndRandomCases) {
   std::set<std::string_view> catalogued;
   for (const cases::CaseFile& file : cases::catalogue()) {
@@ -121,6 +122,9 @@ TEST(RandomCasesTest, EveryOperationHasCatalogueCasesAndRandomCases) {
   }
   std::vector<const cases::Operation*> ops;
   for (const cases::Operation& op : cases::operations()) {
+    EXPECT_NE(op.body, nullptr) << op.name;
+    EXPECT_NE(op.through_c, nullptr) << op.name;
+    EXPECT_NE(op.random, nullptr) << op.name;
     EXPECT_TRUE(catalogued.contains(op.name)) << op.name;
     ops.push_back(&op);
   }

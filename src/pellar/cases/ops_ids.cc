@@ -1,0 +1,211 @@
+// The operations of node and short IDs, their texts and JSON, cb58 and hex: each with its keys, its
+// body, its body through qor.h and its random requests (texts near valid ones, payloads a byte too
+// short or long, leading zero bytes).
+#include <cstdint>
+#include <string>
+
+#include "pellar/cases/c_calls.h"
+#include "pellar/cases/ops.h"
+#include "pellar/cases/random.h"
+#include "pellar/cases/request.h"
+#include "qor/crypto/cb58/cb58.h"
+#include "qor/hex/hex.h"
+#include "qor/ids/id.h"
+
+namespace pellar::cases::ops {
+
+namespace {
+
+namespace ids = qor::ids;
+using qor::Bytes;
+using qor::errors::Result;
+using qor::hex::Encode;
+
+constexpr Key kNodeID[] = {Hex("node_id", 20)};
+constexpr Key kNodeIDText[] = {Of("json", Kind::kText), Of("text", Kind::kText)};
+constexpr Key kText[] = {Of("text", Kind::kText)};
+constexpr Key kBytes[] = {Hex("bytes")};
+constexpr Key kUnmarshalJSONIn[] = {Of("json", Kind::kText), Hex("target", 20)};
+constexpr Key kShortID[] = {Hex("short_id", 20)};
+constexpr Key kPrefixedIn[] = {Of("prefix", Kind::kText), Of("text", Kind::kText)};
+
+Row NodeIDRow(const ids::NodeID& n) { return Row{{"node_id", Encode(n.bytes)}}; }
+Row ShortIDRow(const ids::ShortID& s) { return Row{{"short_id", Encode(s.bytes)}}; }
+Row BytesRow(const Bytes& b) { return Row{{"bytes", Encode(b)}}; }
+
+// The cb58 text of a node ID's bytes (a byte short or long now and then), with the "NodeID-"
+// prefix (sometimes misspelt) when `prefixed`, then changed a little.
+std::string NearIDText(Random& r, bool prefixed) {
+  Bytes payload = RandomNodeID(r);
+  if (r.OneIn(6)) payload.resize(r.OneIn(2) ? 19 : 21);
+  std::string text = *qor::cb58::Encode(payload);
+  if (prefixed) text = (r.OneIn(8) ? "NodeId-" : "NodeID-") + text;
+  return NearText(r, std::move(text));
+}
+
+// Up to 40 random bytes, often with leading zero bytes.
+Bytes Cb58Payload(Random& r) {
+  Bytes b = RandomBytes(r, r.Below(41));
+  std::fill_n(b.begin(), std::min<std::size_t>(r.Below(4), b.size()), 0);
+  return b;
+}
+
+}  // namespace
+
+constinit const Operation kNodeIDString{
+    "node_id_string",
+    kNodeID,
+    kNodeIDText,
+    [](const In& in) -> Result<Row> {
+      const ids::NodeID n{in.Fixed<20>("node_id")};
+      const Bytes json = n.MarshalJSON();
+      return Row{{"text", n.String()}, {"json", std::string(json.begin(), json.end())}};
+    },
+    [](const In& in) -> Result<Row> {
+      const Bytes node = in.H("node_id");
+      const Holder h;
+      char text[QOR_NODE_ID_STRING_SIZE], json[QOR_NODE_ID_JSON_SIZE];
+      std::size_t text_len = 0, json_len = 0;
+      qor_status s = qor_node_id_string(node.data(), text, &text_len, h.get());
+      if (s == QOR_OK) s = qor_node_id_json(node.data(), json, &json_len, h.get());
+      if (s != QOR_OK) return h.Refusal(s);
+      return Row{{"text", std::string(text, text_len)}, {"json", std::string(json, json_len)}};
+    },
+    [](Random& r) {
+      return Row{{"node_id", Encode(RandomNodeID(r))}};
+    },
+};
+
+constinit const Operation kNodeIDFromString{
+    "node_id_from_string",
+    kText,
+    kNodeID,
+    [](const In& in) { return Then(ids::NodeIDFromString(in.T("text")), NodeIDRow); },
+    [](const In& in) {
+      return FixedOf<QOR_NODE_ID_SIZE, qor_node_id_from_string>(in.T("text"), "node_id");
+    },
+    [](Random& r) {
+      return Row{{"text", NearIDText(r, true)}};
+    },
+};
+
+constinit const Operation kNodeIDUnmarshalJSON{
+    "node_id_unmarshal_json",
+    kUnmarshalJSONIn,
+    kNodeID,
+    [](const In& in) -> Result<Row> {
+      ids::NodeID target{in.Fixed<20>("target")};
+      const std::string& json = in.T("json");
+      const qor::errors::Status s = target.UnmarshalJSON(
+          qor::ByteView(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+      if (!s) return std::unexpected(s.error());
+      return NodeIDRow(target);
+    },
+    [](const In& in) {
+      const std::string& json = in.T("json");
+      const Bytes target = in.H("target");
+      return FixedOut<QOR_NODE_ID_SIZE>("node_id", [&](std::uint8_t* out, qor_error* err) {
+        std::copy(target.begin(), target.end(), out);
+        return qor_node_id_unmarshal_json(json.data(), json.size(), out, err);
+      });
+    },
+    [](Random& r) {
+      // Quoted mostly; now and then unquoted, "null" or cut short.
+      std::string json = NearIDText(r, true);
+      if (!r.OneIn(8)) json = "\"" + json + "\"";
+      if (r.OneIn(10)) json = r.OneIn(2) ? "null" : json.substr(0, r.Below(11));
+      Row in{{"json", json}};
+      in["target"] = Encode(RandomNodeID(r));
+      return in;
+    },
+};
+
+constinit const Operation kShortIDFromString{
+    "short_id_from_string",
+    kText,
+    kShortID,
+    [](const In& in) { return Then(ids::ShortFromString(in.T("text")), ShortIDRow); },
+    [](const In& in) {
+      return FixedOf<QOR_SHORT_ID_SIZE, qor_short_id_from_string>(in.T("text"), "short_id");
+    },
+    [](Random& r) {
+      return Row{{"text", NearIDText(r, false)}};
+    },
+};
+
+constinit const Operation kShortIDFromPrefixedString{
+    "short_id_from_prefixed_string",
+    kPrefixedIn,
+    kShortID,
+    [](const In& in) {
+      return Then(ids::ShortFromPrefixedString(in.T("text"), in.T("prefix")), ShortIDRow);
+    },
+    [](const In& in) {
+      const std::string &text = in.T("text"), &prefix = in.T("prefix");
+      return FixedOut<QOR_SHORT_ID_SIZE>("short_id", [&](std::uint8_t* out, qor_error* err) {
+        return qor_short_id_from_prefixed_string(text.data(), text.size(), prefix.data(),
+                                                 prefix.size(), out, err);
+      });
+    },
+    [](Random& r) {
+      Row in{{"text", NearIDText(r, true)}};
+      in["prefix"] = std::string(r.OneIn(4) ? "" : "NodeID-");
+      return in;
+    },
+};
+
+constinit const Operation kToShortID{
+    "to_short_id",
+    kBytes,
+    kShortID,
+    [](const In& in) { return Then(ids::ToShortID(in.H("bytes")), ShortIDRow); },
+    [](const In& in) {
+      return FixedOf<QOR_SHORT_ID_SIZE, qor_to_short_id>(in.H("bytes"), "short_id");
+    },
+    [](Random& r) {
+      return Row{{"bytes", Encode(RandomBytes(r, 18 + r.Below(5)))}};
+    },
+};
+
+constinit const Operation kCb58Encode{
+    "cb58_encode",
+    kBytes,
+    kText,
+    [](const In& in) {
+      return Then(qor::cb58::Encode(in.H("bytes")), [](const std::string& text) {
+        return Row{{"text", text}};
+      });
+    },
+    [](const In& in) {
+      const Bytes b = in.H("bytes");
+      return BytesOut(
+          "text", 1, [&](std::uint8_t* out, std::size_t cap, std::size_t* len, qor_error* err) {
+            return qor_cb58_encode(b.data(), b.size(), reinterpret_cast<char*>(out), cap, len, err);
+          });
+    },
+    [](Random& r) {
+      return Row{{"bytes", Encode(Cb58Payload(r))}};
+    },
+};
+
+constinit const Operation kCb58Decode{
+    "cb58_decode",
+    kText,
+    kBytes,
+    [](const In& in) { return Then(qor::cb58::Decode(in.T("text")), BytesRow); },
+    [](const In& in) { return BytesOf<qor_cb58_decode>(in.T("text"), "bytes"); },
+    [](Random& r) {
+      return Row{{"text", NearText(r, *qor::cb58::Encode(Cb58Payload(r)))}};
+    },
+};
+
+constinit const Operation kHexDecode{
+    "hex_decode",
+    kText,
+    kBytes,
+    [](const In& in) { return Then(qor::hex::Decode(in.T("text")), BytesRow); },
+    [](const In& in) { return BytesOf<qor_hex_decode>(in.T("text"), "bytes"); },
+    [](Random& r) { return r.ChangedCatalogueCase(kHexDecode); },
+};
+
+}  // namespace pellar::cases::ops

@@ -1,25 +1,23 @@
-// The command lines of pellar and pellar-check, in Go's flag conventions: a flag is written with
+// The command-line flag engine of the programs, in Go's flag conventions: a flag is written with
 // one or two dashes; a text flag takes its value after "=" or as the next argument (taken whatever
 // it looks like); a boolean flag is true when named alone and takes a value only after "="
 // (1, 0, t, f, true, false, in any of Go's spellings). Parsing stops at the first argument that
 // does not begin with a dash, is a dash alone, or is "--"; the arguments from there on are the
-// program's operands. -h and -help ask for the usage.
+// program's operands. -h and -help ask for the usage. A flag given more than once takes its last
+// value.
+//
+// A program declares its flags, each bound to a field of its options, then parses. The engine
+// knows nothing of any program.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-#include "pellar/corpora.h"
-
 namespace pellar {
-
-inline constexpr std::string_view kDefaultOut = "vectors";
 
 // What to do instead of running: print `message` and a line feed on standard error and exit with
 // `status` (0 after -h or -help, 2 for a bad command line).
@@ -28,70 +26,66 @@ struct Exit {
   int status;
 };
 
-struct Flag {
-  std::string_view name;
-  bool boolean;  // a boolean flag, else a text flag
-  std::string_view help;
-  std::string_view fallback;  // a text flag's default, shown in the usage when not empty
+// A program's command line as main receives it: the path it was invoked by (`fallback` when argv
+// is empty) and the arguments after it.
+struct CommandLine {
+  CommandLine(int argc, char** argv, std::string_view fallback);
+  std::string_view program;
+  std::vector<std::string_view> args;
 };
 
-// A parsed command line: one value per declared flag, in declaration order (a text flag's value,
-// or its default; "true" or "false" for a boolean flag), and the operands that follow the flags.
-struct ParsedFlags {
-  std::vector<std::string> values;
-  std::vector<std::string_view> operands;
+// Ends a run that did not start: the usage asked for goes to standard error and the status, 0, is
+// returned; a bad command line stops the process with Fatal.
+int Leave(const Exit& exit);
+
+class Flags {
+ public:
+  // `synopsis`, when not empty, is printed under "Usage of PROGRAM:" as "  PROGRAM SYNOPSIS".
+  explicit Flags(std::string_view program, std::string_view synopsis = {});
+  // The declarations keep the address of the engine.
+  Flags(const Flags&) = delete;
+  Flags& operator=(const Flags&) = delete;
+
+  // A text flag that sets `*field`. The field's value when declared is the default, shown in the
+  // usage when not empty.
+  void Text(std::string_view name, std::string* field, std::string_view help);
+
+  // A boolean flag that sets `*field`.
+  void Bool(std::string_view name, bool* field, std::string_view help);
+
+  // A text flag the program converts: `parse` is given the flag's last value, or `fallback` when
+  // the flag is not given (shown in the usage when not empty), and returns false to refuse it:
+  // "invalid value "TEXT" for flag -NAME", followed by ": REASON" when `reason` is not empty.
+  void Value(std::string_view name, std::string_view fallback, std::string_view help,
+             std::function<bool(std::string_view)> parse, std::string_view reason = {});
+
+  // A condition on the whole command line, such as a flag that must be given or the number of
+  // operands: `check` returns the error line, or an empty text when the command line passes.
+  void Check(std::function<std::string()> check);
+
+  // Reads the flags of `args`, the arguments after the program path, then runs the text flags'
+  // parses and the Checks in the order they were declared. The usage, or the first error followed
+  // by the usage, is the Exit; nullopt when the program may run.
+  std::optional<Exit> Parse(std::span<const std::string_view> args);
+
+  // The arguments after the flags, once parsed.
+  std::span<const std::string_view> operands() const { return operands_; }
+
+ private:
+  struct Flag {
+    std::string_view name, help;
+    std::string value;  // a text flag's last value, its default until one is given
+    bool shown;         // whether the usage shows the default
+    bool* boolean;      // a boolean flag's field; nullptr for a text flag
+  };
+
+  std::string usage() const;
+
+  std::string_view program_, synopsis_;
+  std::vector<Flag> flags_;
+  // The text flags' parses and the Checks, in declaration order: each gives an error line or "".
+  std::vector<std::function<std::string()>> steps_;
+  std::vector<std::string_view> operands_;
 };
-
-// `synopsis`, when not empty, is printed under "Usage of PROGRAM:" as "  PROGRAM SYNOPSIS".
-std::variant<ParsedFlags, Exit> parseFlags(std::string_view program, std::string_view synopsis,
-                                           std::span<const Flag> flags,
-                                           std::span<const std::string_view> args);
-
-// pellar: two text flags, out and suite (core, the default, or extended); operands are ignored.
-// Any other suite is a bad command line: "invalid value "NAME" for flag -suite: unknown suite
-// (want core or extended)", the usage, status 2.
-struct Options {
-  std::string out{kDefaultOut};
-  Suite suite = Suite::kCore;
-};
-
-// `program` is the program path as invoked; `args` are the arguments after it.
-std::variant<Options, Exit> parseCommandLine(std::string_view program,
-                                             std::span<const std::string_view> args);
-
-// pellar-check [-json] [-suite core|extended] DIR: exactly one operand, the candidate corpus
-// directory.
-struct CheckOptions {
-  bool json = false;
-  std::string dir;
-  Suite suite = Suite::kCore;
-};
-
-std::variant<CheckOptions, Exit> parseCheckCommandLine(std::string_view program,
-                                                       std::span<const std::string_view> args);
-
-// A duration in Go's form: a sequence of decimal numbers, each with an optional fraction and a
-// unit ("ns", "us", "\u00b5s", "ms", "s", "m", "h"), such as "300ms", "1.5s" or "1m30s"; "0" alone
-// is zero. Nothing else is accepted, and nothing negative.
-std::optional<std::chrono::nanoseconds> parseDuration(std::string_view text);
-
-// pellar-diff -wrapper 'COMMAND ARGS' [flags]. `cases` is empty when -time alone bounds the run;
-// -n 0 sends no case.
-struct DiffOptions {
-  std::string wrapper;
-  std::uint64_t seed = 1;
-  std::optional<std::uint64_t> cases;
-  std::optional<std::chrono::nanoseconds> time;
-  std::vector<std::string> ops;  // empty: every operation
-  std::chrono::nanoseconds timeout = std::chrono::seconds(10);
-  bool sentinel_errors = false;  // -errors sentinel
-  std::string json, replay;
-};
-
-// Cases sent when neither -n nor -time is given: the catalogue, then random cases up to this.
-inline constexpr std::uint64_t kDefaultDiffCases = 5000;
-
-std::variant<DiffOptions, Exit> parseDiffCommandLine(std::string_view program,
-                                                     std::span<const std::string_view> args);
 
 }  // namespace pellar

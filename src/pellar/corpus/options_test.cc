@@ -1,8 +1,8 @@
-#include "pellar/cli.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "pellar/corpus/program.h"
 
 namespace pellar {
 namespace {
@@ -15,10 +15,10 @@ constexpr std::string_view kUsage =
     "    \tthe files to write: core or extended (default \"core\")";
 
 std::variant<Options, Exit> Parse(std::vector<std::string_view> args) {
-  return parseCommandLine("./pellar", args);
+  return parseOptions("./pellar", args);
 }
 
-TEST(ParseCommandLineTest, AcceptedForms) {
+TEST(PellarOptionsTest, AcceptedForms) {
   struct Case {
     std::vector<std::string_view> args;
     std::string_view out;
@@ -51,7 +51,7 @@ TEST(ParseCommandLineTest, AcceptedForms) {
   }
 }
 
-TEST(ParseCommandLineTest, HelpAndErrors) {
+TEST(PellarOptionsTest, HelpAndErrors) {
   struct Case {
     std::vector<std::string_view> args;
     std::string first_line;  // empty: the usage text alone
@@ -84,74 +84,6 @@ TEST(ParseCommandLineTest, HelpAndErrors) {
     const std::string want =
         c.first_line.empty() ? std::string(kUsage) : c.first_line + "\n" + std::string(kUsage);
     EXPECT_EQ(exit.message, want);
-  }
-}
-
-}  // namespace
-}  // namespace pellar
-
-namespace pellar {
-namespace {
-
-constexpr std::string_view kCheckUsage =
-    "Usage of pellar-check:\n"
-    "  pellar-check [-json] [-suite core|extended] DIR\n"
-    "  -json\n"
-    "    \tprint the findings as one JSON document\n"
-    "  -suite string\n"
-    "    \tthe files the directory holds: core or extended (default \"core\")";
-
-TEST(ParseCheckCommandLineTest, BooleanFlagAndOneDirectory) {
-  struct Case {
-    std::vector<std::string_view> args;
-    bool json;
-    std::string_view dir;
-    Suite suite = Suite::kCore;
-  };
-  const Case cases[] = {
-      {{"d"}, false, "d"},
-      {{"-json", "d"}, true, "d"},
-      {{"--json", "d"}, true, "d"},
-      {{"-json=true", "d"}, true, "d"},
-      {{"-json=0", "d"}, false, "d"},
-      {{"-json", "-json=F", "d"}, false, "d"},
-      {{"-json", "--", "-d"}, true, "-d"},  // after "--" a dash begins an operand
-      {{"-"}, false, "-"},
-      {{"-suite", "extended", "d"}, false, "d", Suite::kExtended},
-  };
-  for (const Case& c : cases) {
-    const auto got = parseCheckCommandLine("pellar-check", c.args);
-    ASSERT_TRUE(std::holds_alternative<CheckOptions>(got)) << c.args.size() << " " << c.dir;
-    EXPECT_EQ(std::get<CheckOptions>(got).json, c.json) << c.dir;
-    EXPECT_EQ(std::get<CheckOptions>(got).dir, c.dir);
-    EXPECT_EQ(std::get<CheckOptions>(got).suite, c.suite) << c.dir;
-  }
-}
-
-TEST(ParseCheckCommandLineTest, HelpAndErrors) {
-  struct Case {
-    std::vector<std::string_view> args;
-    std::string first_line;  // empty: the usage text alone
-    int status;
-  };
-  const Case cases[] = {
-      {{"-h"}, "", 0},
-      {{}, "expected one directory, got 0 arguments", 2},
-      {{"a", "b"}, "expected one directory, got 2 arguments", 2},
-      {{"d", "-json"}, "expected one directory, got 2 arguments", 2},  // flags come first
-      {{"-json=yes", "d"}, "invalid boolean value \"yes\" for -json: parse error", 2},
-      {{"-out", "d"}, "flag provided but not defined: -out", 2},
-      {{"-suite", "all", "d"},
-       "invalid value \"all\" for flag -suite: unknown suite (want core or extended)",
-       2},
-  };
-  for (const Case& c : cases) {
-    const auto got = parseCheckCommandLine("pellar-check", c.args);
-    ASSERT_TRUE(std::holds_alternative<Exit>(got)) << c.first_line;
-    const Exit& exit = std::get<Exit>(got);
-    EXPECT_EQ(exit.status, c.status);
-    EXPECT_EQ(exit.message, c.first_line.empty() ? std::string(kCheckUsage)
-                                                 : c.first_line + "\n" + std::string(kCheckUsage));
   }
 }
 

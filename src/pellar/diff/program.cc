@@ -1,9 +1,9 @@
-// pellar-diff runs a wrapper over another implementation of the engine, sends it case after case
-// (the catalogue, then seeded random cases, or the cases of a -replay file), compares every
-// answer with this library's, and shows the smallest case of each disagreement. Status 0 when
-// everything agrees, 1 on a disagreement, 2 for a bad command line or a wrapper that failed.
+#include "pellar/diff/program.h"
+
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "pellar/cases/catalogue.h"
-#include "pellar/cli.h"
 #include "pellar/diff/differ.h"
 #include "pellar/diff/random_cases.h"
 #include "pellar/diff/wrapper_process.h"
@@ -20,13 +19,13 @@
 #include "pellar/json_reader.h"
 #include "pellar/write.h"
 
+namespace pellar::diff {
+
 namespace {
 
-using namespace pellar;
-using namespace pellar::diff;
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void Usage(const std::string& line) { pellar::Fatal("pellar-diff: " + line); }
+[[noreturn]] void Usage(const std::string& line) { Fatal("pellar-diff: " + line); }
 
 // The cases of a file written by -json: each row's "request" line.
 std::vector<DiffCase> ReadReplay(const std::string& path) {
@@ -76,19 +75,103 @@ class Progress {
   Clock::time_point start_, last_;
 };
 
+// A decimal number of 64 bits, nothing around it.
+bool ParseNumber(std::string_view text, std::uint64_t& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  prepareProcess();  // SIGPIPE ignored: a wrapper that closes its input is an error, not a death
-  const std::string_view program = argc > 0 ? argv[0] : "pellar-diff";
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const auto parsed = parseDiffCommandLine(program, args);
-  if (const auto* exit = std::get_if<Exit>(&parsed)) {
-    if (exit->status != 0) pellar::Fatal(exit->message);
-    std::fprintf(stderr, "%s\n", exit->message.c_str());
-    return 0;
+std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view text) {
+  if (text == "0") return std::chrono::nanoseconds(0);
+  if (text.empty()) return std::nullopt;
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"ns", 1},  {"us", 1e3}, {"\u00b5s", 1e3}, {"ms", 1e6},
+      {"s", 1e9}, {"m", 60e9}, {"h", 3600e9}};
+  double total = 0;
+  while (!text.empty()) {
+    std::size_t n = 0;
+    while (n < text.size() && ((text[n] >= '0' && text[n] <= '9') || text[n] == '.')) ++n;
+    double number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + n, number);
+    if (n == 0 || ec != std::errc() || end != text.data() + n) return std::nullopt;
+    text.remove_prefix(n);
+    std::size_t u = 0;
+    while (u < text.size() && !(text[u] >= '0' && text[u] <= '9') && text[u] != '.') ++u;
+    const std::string_view unit = text.substr(0, u);
+    text.remove_prefix(u);
+    bool known = false;
+    for (const auto& [name, scale] : kUnits) {
+      if (unit == name) {
+        total += number * scale;
+        known = true;
+      }
+    }
+    if (!known) return std::nullopt;
   }
-  const DiffOptions& options = std::get<DiffOptions>(parsed);
+  if (total > 9.2e18) return std::nullopt;
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(total));
+}
+
+std::variant<Options, Exit> ParseOptions(std::string_view program,
+                                         std::span<const std::string_view> args) {
+  Options o;
+  Flags flags(program, "-wrapper 'COMMAND ARGS' [flags]");
+  flags.Text("wrapper", &o.wrapper,
+             "the wrapper program and its arguments, split into words as a shell would");
+  flags.Check([&] { return o.wrapper.empty() ? "-wrapper is required" : std::string(); });
+  flags.Value("seed", "1", "seed of the random cases",
+              [&](std::string_view v) { return ParseNumber(v, o.seed); });
+  flags.Value("n", "", "cases to send, the catalogue's first (default 5000 without -time)",
+              [&](std::string_view v) {
+                std::uint64_t n = 0;
+                if (v.empty()) return true;
+                if (!ParseNumber(v, n)) return false;
+                o.cases = n;
+                return true;
+              });
+  flags.Value("time", "", "send cases for this long, the catalogue's first (such as 30s or 2m)",
+              [&](std::string_view v) {
+                if (v.empty()) return true;
+                o.time = ParseDuration(v);
+                return o.time.has_value();
+              });
+  flags.Value("ops", "", "only these operations, comma-separated", [&](std::string_view v) {
+    for (std::size_t start = 0; start < v.size();) {
+      const std::size_t comma = std::min(v.find(',', start), v.size());
+      if (comma > start) o.ops.emplace_back(v.substr(start, comma - start));
+      start = comma + 1;
+    }
+    return true;
+  });
+  flags.Value("timeout", "10s", "longest wait for one reply", [&](std::string_view v) {
+    const auto timeout = ParseDuration(v);
+    if (!timeout || *timeout <= std::chrono::nanoseconds(0)) return false;
+    o.timeout = *timeout;
+    return true;
+  });
+  flags.Value("errors", "text",
+              "compare refusals by exact text or by sentinel only: text or sentinel",
+              [&](std::string_view v) {
+                o.sentinel_errors = v == "sentinel";
+                return v == "text" || v == "sentinel";
+              });
+  flags.Text("json", &o.json, "also write the disagreements to this JSON file");
+  flags.Text("replay", &o.replay, "send the cases saved in this -json file instead");
+  flags.Check([&] {
+    if (flags.operands().empty()) return std::string();
+    return "unexpected argument " + std::string(flags.operands()[0]);
+  });
+  if (auto exit = flags.Parse(args)) return *std::move(exit);
+  if (!o.cases && !o.time) o.cases = kDefaultCases;
+  return o;
+}
+
+int Run(std::string_view program, std::span<const std::string_view> args) {
+  const auto parsed = ParseOptions(program, args);
+  if (const auto* exit = std::get_if<Exit>(&parsed)) return Leave(*exit);
+  const Options& options = std::get<Options>(parsed);
 
   std::vector<const cases::Operation*> ops;
   for (const std::string& name : options.ops) {
@@ -172,10 +255,11 @@ int main(int argc, char** argv) {
   std::string report;
   std::vector<Row> rows;
   for (const Disagreement& d : differ.disagreements()) {
-    report += "disagreement: " + d.op + " (" + d.kind + ")\n  request: " + d.request +
-              "\n  pellar:  " + d.expected + "\n  wrapper: " + d.got + "\n";
+    report += "disagreement: " + d.op + " (" + std::string(Name(d.kind)) +
+              ")\n  request: " + d.request + "\n  pellar:  " + d.expected +
+              "\n  wrapper: " + d.got + "\n";
     rows.push_back(Row{{"op", d.op},
-                       {"kind", d.kind},
+                       {"kind", std::string(Name(d.kind))},
                        {"request", d.request},
                        {"expected", d.expected},
                        {"got", d.got}});
@@ -200,3 +284,5 @@ int main(int argc, char** argv) {
   if (!options.json.empty()) replaceFile(options.json, EncodeRows(rows));
   return sum.disagreed == 0 ? 0 : 1;
 }
+
+}  // namespace pellar::diff

@@ -34,16 +34,18 @@ TEST(FlagsTest, ConversionsAndChecksRunInDeclarationOrder) {
       {{"-b", "x", "-a", "x"}, "invalid value \"x\" for flag -a: not a number"},
       {{"-a", "x", "-a", "1", "-b", "x"}, "invalid value \"x\" for flag -b"},
       {{"-b", "x", "word"}, "unexpected word"},  // the check is declared before -b
-      {{"-a", "x", "-h"}, "", "", 0},           // the usage, asked for before any conversion
+      {{"-a", "x", "-h"}, "", "", 0},            // the usage, asked for before any conversion
   };
   for (const Case& c : cases) {
     std::string a;
     Flags flags("p", "[-a N] [-b N]");
-    flags.Value("a", "0", "a number", [&](std::string_view v) {
-                  a = v;
-                  return Digits(v);
-                },
-                "not a number");
+    flags.Value(
+        "a", "0", "a number",
+        [&](std::string_view v) {
+          a = v;
+          return Digits(v);
+        },
+        "not a number");
     flags.Check([&] { return flags.operands().empty() ? "" : "unexpected word"; });
     flags.Value("b", "", "another number", Digits);
     const auto exit = flags.Parse(c.args);

@@ -1,8 +1,9 @@
-#include "pellar/check/program.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "pellar/check/program.h"
+#include "testing/exits.h"
 
 namespace pellar::check {
 namespace {
@@ -43,31 +44,20 @@ TEST(CheckOptionsTest, BooleanFlagAndOneDirectory) {
 }
 
 TEST(CheckOptionsTest, HelpAndErrors) {
-  struct Case {
-    std::vector<std::string_view> args;
-    std::string first_line;  // empty: the usage text alone
-    int status;
-  };
-  const Case cases[] = {
+  const qor::testing::ExitCase cases[] = {
       {{"-h"}, "", 0},
       {{}, "expected one directory, got 0 arguments", 2},
       {{"a", "b"}, "expected one directory, got 2 arguments", 2},
       {{"-suite", "all"}, "expected one directory, got 0 arguments", 2},  // before the suite
-      {{"d", "-json"}, "expected one directory, got 2 arguments", 2},  // flags come first
+      {{"d", "-json"}, "expected one directory, got 2 arguments", 2},     // flags come first
       {{"-json=yes", "d"}, "invalid boolean value \"yes\" for -json: parse error", 2},
       {{"-out", "d"}, "flag provided but not defined: -out", 2},
       {{"-suite", "all", "d"},
        "invalid value \"all\" for flag -suite: unknown suite (want core or extended)",
        2},
   };
-  for (const Case& c : cases) {
-    const auto got = ParseOptions("pellar-check", c.args);
-    ASSERT_TRUE(std::holds_alternative<Exit>(got)) << c.first_line;
-    const Exit& exit = std::get<Exit>(got);
-    EXPECT_EQ(exit.status, c.status);
-    EXPECT_EQ(exit.message, c.first_line.empty() ? std::string(kCheckUsage)
-                                                 : c.first_line + "\n" + std::string(kCheckUsage));
-  }
+  qor::testing::ExpectExits([](const auto& args) { return ParseOptions("pellar-check", args); },
+                            cases, kCheckUsage);
 }
 
 }  // namespace

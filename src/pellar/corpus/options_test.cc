@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pellar/corpus/program.h"
+#include "testing/exits.h"
 
 namespace pellar {
 namespace {
@@ -52,12 +53,7 @@ TEST(PellarOptionsTest, AcceptedForms) {
 }
 
 TEST(PellarOptionsTest, HelpAndErrors) {
-  struct Case {
-    std::vector<std::string_view> args;
-    std::string first_line;  // empty: the usage text alone
-    int status;
-  };
-  const Case cases[] = {
+  const qor::testing::ExitCase cases[] = {
       {{"-h"}, "", 0},
       {{"-help"}, "", 0},
       {{"--help"}, "", 0},
@@ -76,15 +72,7 @@ TEST(PellarOptionsTest, HelpAndErrors) {
       {{"-suite="}, "invalid value \"\" for flag -suite: unknown suite (want core or extended)", 2},
       {{"-suite"}, "flag needs an argument: -suite", 2},
   };
-  for (const Case& c : cases) {
-    const auto got = Parse(c.args);
-    ASSERT_TRUE(std::holds_alternative<Exit>(got)) << c.first_line;
-    const Exit& exit = std::get<Exit>(got);
-    EXPECT_EQ(exit.status, c.status);
-    const std::string want =
-        c.first_line.empty() ? std::string(kUsage) : c.first_line + "\n" + std::string(kUsage);
-    EXPECT_EQ(exit.message, want);
-  }
+  qor::testing::ExpectExits([](const auto& args) { return Parse(args); }, cases, kUsage);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include "pellar/write.h"
 
 int main(int argc, char** argv) {
-  pellar::prepareProcess();  // SIGPIPE ignored: a wrapper that closes its input is an error, not a death
+  // SIGPIPE ignored: a wrapper that closes its input is an error, not a death.
+  pellar::prepareProcess();
   const pellar::CommandLine line(argc, argv, "pellar-diff");
   return pellar::diff::Run(line.program, line.args);
 }

@@ -255,7 +255,7 @@ class Reader {
         break;
       default:
         --pos_;
-        return Failed("unknown escape \\" + std::string(1, c));
+        return Failed("unknown escape: \\ before character " + qor::text::QuoteRune(c));
     }
     const auto unit = Hex4();
     if (!unit) return Failed("expected four hex digits after \\u");

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pellar/cert/fixtures.h"
+#include "pellar/core/cert/fixtures.h"
 #include "qor/consensus/config/stake.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/consensus/engine/chain/cert_codec.h"

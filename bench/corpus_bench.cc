@@ -14,10 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "pellar/cert/fixtures.h"
-#include "pellar/corpora.h"
+#include "pellar/core/cert/fixtures.h"
+#include "pellar/core/corpora.h"
+#include "pellar/core/vote_messages.h"
+#include "pellar/corpus/suites.h"
 #include "pellar/json.h"
-#include "pellar/vote_messages.h"
 #include "qor/common/bytes.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/consensus/engine/chain/key_table.h"
@@ -258,13 +259,11 @@ BENCHMARK(BM_WholeCorpus)
 void BM_ExtendedCorpus(benchmark::State& state) {
   for (auto _ : state) {
     const pellar::FixtureRun run;
-    std::vector<pellar::Row> manifest;
-    for (const pellar::Corpus& corpus : pellar::suiteFiles(pellar::Suite::kExtended)) {
-      const std::vector<pellar::Row> rows = corpus.generate();
-      manifest.push_back(pellar::manifestRow(corpus.file, rows));
+    const auto encode = [](std::string_view, const std::vector<pellar::Row>& rows) {
       benchmark::DoNotOptimize(pellar::EncodeRows(rows));
-    }
-    benchmark::DoNotOptimize(pellar::EncodeRows(manifest));
+      return qor::errors::Status{};
+    };
+    (void)pellar::generateSuite(pellar::Suite::kExtended, encode);
   }
 }
 BENCHMARK(BM_ExtendedCorpus)

@@ -17,7 +17,7 @@
 
 #include "check.h"
 #include "pellar/cases/ops.h"
-#include "pellar/cert/fixtures.h"
+#include "pellar/core/cert/fixtures.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/consensus/engine/chain/key_table.h"

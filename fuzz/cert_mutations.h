@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "pellar/cert/fixtures.h"
+#include "pellar/core/cert/fixtures.h"
 #include "qor/consensus/engine/chain/cert.h"
 
 namespace pellar::fuzz {

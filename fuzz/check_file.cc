@@ -8,7 +8,7 @@
 
 #include "check.h"
 #include "pellar/check/check.h"
-#include "pellar/corpora.h"
+#include "pellar/core/corpora.h"
 #include "pellar/json.h"
 #include "pellar/json_reader.h"
 
@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "check: findings stop at the per-file limit");
   for (const pellar::check::Finding& f : findings) {
     Check(f.file == file, "check: findings name the file compared");
-    Check(f.kind != "bytes", "check: every difference is named by what differs");
+    Check(f.kind != pellar::check::Finding::Kind::kBytes,
+          "check: every difference is named by what differs");
   }
   Check(pellar::ReadJson(pellar::check::EncodeFindings(findings)).has_value(),
         "check: findings encode as JSON");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "check.h"
-#include "pellar/cli.h"
+#include "pellar/diff/program.h"
 #include "pellar/diff/wrapper_process.h"
 
 using pellar::fuzz::Check;
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     args.push_back(rest.substr(0, end));
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
-  const auto parsed = pellar::parseDiffCommandLine("pellar-diff", args);
+  const auto parsed = pellar::diff::ParseOptions("pellar-diff", args);
   if (const auto* exit = std::get_if<pellar::Exit>(&parsed)) {
     const std::string usage = "Usage of pellar-diff:\n";
     Check(exit->status == 0 || exit->status == 2, "diff cli: exit status 0 or 2");
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "diff cli: an exit shows the usage");
     return 0;
   }
-  const auto& options = std::get<pellar::DiffOptions>(parsed);
+  const auto& options = std::get<pellar::diff::Options>(parsed);
   Check(!options.wrapper.empty(), "diff cli: a wrapper is named");
   Check(options.cases.has_value() || options.time.has_value(), "diff cli: the run is bounded");
   Check(options.timeout.count() > 0, "diff cli: the reply timeout is positive");

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "pellar/corpora.h"
+#include "pellar/core/corpora.h"
 #include "pellar/json.h"
 #include "pellar/json_reader.h"
 #include "testing/files.h"

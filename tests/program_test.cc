@@ -20,9 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "pellar/cert/corpora.h"
-#include "pellar/cert/fixtures.h"
-#include "pellar/corpora.h"
+#include "pellar/core/cert/corpora.h"
+#include "pellar/core/cert/fixtures.h"
+#include "pellar/core/corpora.h"
+#include "pellar/corpus/suites.h"
 #include "pellar/json_reader.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/consensus/engine/chain/key_table.h"

@@ -8,8 +8,8 @@
 
 #include "pellar/cases/catalogue.h"
 #include "pellar/cases/ops.h"
-#include "pellar/cert/fixtures.h"
-#include "pellar/corpora.h"
+#include "pellar/core/cert/fixtures.h"
+#include "pellar/core/corpora.h"
 #include "qor/qor.h"
 #include "testing/rows.h"
 

@@ -10,8 +10,8 @@
 
 #include "pellar/cases/ops.h"
 #include "pellar/cases/records.h"
-#include "pellar/cert/corpora.h"
-#include "pellar/cert/fixtures.h"
+#include "pellar/core/cert/corpora.h"
+#include "pellar/core/cert/fixtures.h"
 #include "pellar/fatal.h"
 #include "pellar/layouts.h"
 #include "qor/consensus/config/profiles.h"

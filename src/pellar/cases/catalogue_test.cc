@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "pellar/cases/ops.h"
-#include "pellar/cert/fixtures.h"
+#include "pellar/core/cert/fixtures.h"
 #include "pellar/json_reader.h"
 #include "qor/hex/hex.h"
 #include "testing/bytes.h"

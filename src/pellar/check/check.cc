@@ -12,7 +12,6 @@
 
 #include "pellar/cases/ops.h"
 #include "pellar/check/layout.h"
-#include "pellar/corpora.h"
 #include "pellar/json_reader.h"
 #include "pellar/write.h"
 #include "qor/hex/hex.h"
@@ -23,6 +22,17 @@ namespace pellar::check {
 namespace {
 
 using qor::text::Quote;
+using Kind = Finding::Kind;
+
+// Each kind's word, in the order of Finding::Kind.
+constexpr std::string_view kKindNames[] = {"missing_file", "unexpected_file", "not_regular_file",
+                                           "too_large",    "invalid_json",    "json_limit",
+                                           "form",         "not_array",       "row_count",
+                                           "missing_row",  "unexpected_row",  "row_order",
+                                           "not_object",   "missing_key",     "unexpected_key",
+                                           "repeated_key", "value",           "bytes",
+                                           "more"};
+static_assert(std::size(kKindNames) == static_cast<std::size_t>(Kind::kMore) + 1);
 
 // A value for a finding's text: a candidate's text quoted and cut short when long.
 std::string Shown(std::string_view text, std::size_t max = 80) {
@@ -92,7 +102,7 @@ class FileCheck {
   std::vector<Finding> Run() {
     const auto doc = ReadJson(in_);
     if (!doc) {
-      Add(doc.error().Is(ErrJsonLimit) ? "json_limit" : "invalid_json",
+      Add(doc.error().Is(ErrJsonLimit) ? Kind::kJsonLimit : Kind::kInvalidJson,
           std::string(doc.error().Text()));
       return Done();
     }
@@ -105,7 +115,7 @@ class FileCheck {
   }
 
  private:
-  Finding& Add(std::string kind, std::string text) {
+  Finding& Add(Kind kind, std::string text) {
     if (findings_.size() >= kMaxFindingsPerFile) {
       ++unlisted_;
       overflow_ = {};
@@ -113,7 +123,7 @@ class FileCheck {
     }
     Finding& f = findings_.emplace_back();
     f.file = file_;
-    f.kind = std::move(kind);
+    f.kind = kind;
     f.text = std::move(text);
     return f;
   }
@@ -122,7 +132,7 @@ class FileCheck {
     if (unlisted_ > 0) {
       Finding& f = findings_.emplace_back();
       f.file = file_;
-      f.kind = "more";
+      f.kind = Kind::kMore;
       f.text = std::to_string(unlisted_) + " more findings not listed";
     }
     return std::move(findings_);
@@ -134,7 +144,7 @@ class FileCheck {
     std::size_t d = 0;
     while (d < in_.size() && d < want_.size() && in_[d] == want_[d]) ++d;
     const JsonPlace at = PlaceOf(d);
-    Finding& f = Add("bytes", "bytes differ from the canonical file at " + Where(at));
+    Finding& f = Add(Kind::kBytes, "bytes differ from the canonical file at " + Where(at));
     f.line = at.line;
     f.column = at.column;
     f.byte = d;
@@ -158,7 +168,7 @@ class FileCheck {
   }
 
   Finding& AddForm(JsonPlace at, std::string text) {
-    Finding& f = Add("form", "form: " + Where(at) + ": " + std::move(text));
+    Finding& f = Add(Kind::kForm, "form: " + Where(at) + ": " + std::move(text));
     f.line = at.line;
     f.column = at.column;
     return f;
@@ -205,7 +215,7 @@ class FileCheck {
     Emit("\n");
     if (layout_ == in_) return;
     if (layout_.size() == in_.size() + 1 && layout_.starts_with(in_)) {
-      Add("form", "form: missing final line feed");
+      Add(Kind::kForm, "form: missing final line feed");
       return;
     }
     std::size_t m = 0;
@@ -309,8 +319,8 @@ class FileCheck {
     return it == row.end() ? "" : std::get<std::string>(it->second);
   }
 
-  Finding& AddRow(std::string kind, std::size_t row, std::string_view name, std::string text) {
-    Finding& f = Add(std::move(kind), Label(row, name) + ": " + std::move(text));
+  Finding& AddRow(Kind kind, std::size_t row, std::string_view name, std::string text) {
+    Finding& f = Add(kind, Label(row, name) + ": " + std::move(text));
     f.row = row;
     if (Named()) f.name = std::string(name);
     return f;
@@ -318,13 +328,14 @@ class FileCheck {
 
   void Rows(const Json& doc) {
     if (doc.kind != Json::Kind::kArray) {
-      Add("not_array", "not an array of rows: got " + std::string(KindName(doc.kind)));
+      Add(Kind::kNotArray, "not an array of rows: got " + std::string(KindName(doc.kind)));
       return;
     }
     const std::vector<Json>& got = doc.items;
     const std::size_t n = canonical_.size();
     if (got.size() != n) {
-      Add("row_count", "rows: got " + std::to_string(got.size()) + ", want " + std::to_string(n));
+      Add(Kind::kRowCount,
+          "rows: got " + std::to_string(got.size()) + ", want " + std::to_string(n));
     }
     // Rows pair by index; when the counts differ and rows have names, by name, so that one row
     // missing or added is reported as such and not as a difference in every row after it.
@@ -349,12 +360,12 @@ class FileCheck {
     for (std::size_t i = 0; i < n; ++i) {
       const std::string name = NameOf(canonical_[i]);
       if (!pair[i]) {
-        AddRow("missing_row", i, name, "missing");
+        AddRow(Kind::kMissingRow, i, name, "missing");
         continue;
       }
       const std::size_t j = *pair[i];
       if (previous && j < *pair[*previous]) {
-        AddRow("row_order", i, name,
+        AddRow(Kind::kRowOrder, i, name,
                "out of order: it is row " + std::to_string(j) + " of the file, before " +
                    Label(*previous, NameOf(canonical_[*previous])));
       }
@@ -365,7 +376,7 @@ class FileCheck {
       if (used[j]) continue;
       const Json& name = got[j]["name"];
       Finding& f =
-          Add("unexpected_row",
+          Add(Kind::kUnexpectedRow,
               "row " + std::to_string(j) +
                   (name.kind == Json::Kind::kString ? " " + Shown(name.text, 60) : std::string()) +
                   ": unexpected row");
@@ -376,21 +387,21 @@ class FileCheck {
 
   void CompareRow(std::size_t i, const std::string& name, const Row& want, const Json& got) {
     if (got.kind != Json::Kind::kObject) {
-      AddRow("not_object", i, name, "not an object: got " + std::string(KindName(got.kind)));
+      AddRow(Kind::kNotObject, i, name, "not an object: got " + std::string(KindName(got.kind)));
       return;
     }
     std::map<std::string_view, std::size_t> seen;
     for (const Json::Member& m : got.members) {
       const std::size_t times = ++seen[m.key];
       if (!want.contains(m.key)) {
-        if (times == 1) AddRow("unexpected_key", i, name, "unexpected key " + Shown(m.key, 60));
+        if (times == 1) AddRow(Kind::kUnexpectedKey, i, name, "unexpected key " + Shown(m.key, 60));
       } else if (times == 2) {
-        AddRow("repeated_key", i, name, m.key + ": written more than once").key = m.key;
+        AddRow(Kind::kRepeatedKey, i, name, m.key + ": written more than once").key = m.key;
       }
     }
     for (const auto& [key, value] : want) {
       if (!seen.contains(key)) {
-        AddRow("missing_key", i, name, key + ": missing").key = key;
+        AddRow(Kind::kMissingKey, i, name, key + ": missing").key = key;
         continue;
       }
       CompareValue(i, name, key, value, got[key], IsText(want, key));
@@ -418,7 +429,7 @@ class FileCheck {
   void CompareValue(std::size_t i, const std::string& name, const std::string& key,
                     const Value& want, const Json& got, bool text_key) {
     const auto differ = [&](const std::string& wanted) {
-      AddRow("value", i, name, key + ": got " + Describe(got) + ", want " + wanted).key = key;
+      AddRow(Kind::kValue, i, name, key + ": got " + Describe(got) + ", want " + wanted).key = key;
     };
     if (const auto* b = std::get_if<bool>(&want)) {
       if (got.kind != Json::Kind::kBool || (got.text == "true") != *b)
@@ -443,7 +454,7 @@ class FileCheck {
   void CompareHex(std::size_t i, const std::string& name, const std::string& key,
                   const std::string& want_text, const std::string& got_text) {
     const auto add = [&](std::string text) -> Finding& {
-      Finding& f = AddRow("value", i, name, std::move(text));
+      Finding& f = AddRow(Kind::kValue, i, name, std::move(text));
       f.key = key;
       return f;
     };
@@ -523,13 +534,13 @@ struct Candidate {
 
 qor::errors::Result<Candidate> ReadCandidate(const std::string& file, const std::string& path) {
   Candidate c;
-  const auto refuse = [&](std::string kind, std::string text) {
-    c.refused = Finding{.file = file, .kind = std::move(kind), .text = std::move(text)};
+  const auto refuse = [&](Kind kind, std::string text) {
+    c.refused = Finding{.file = file, .kind = kind, .text = std::move(text)};
     return c;
   };
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return refuse("missing_file", "missing");
+    if (errno == ENOENT) return refuse(Kind::kMissingFile, "missing");
     return std::unexpected(SystemError("open", path, errno));
   }
   struct stat st {};
@@ -540,11 +551,11 @@ qor::errors::Result<Candidate> ReadCandidate(const std::string& file, const std:
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
-    return refuse("not_regular_file", "not a regular file");
+    return refuse(Kind::kNotRegularFile, "not a regular file");
   }
   const auto too_large = [&](std::size_t size) {
-    return refuse("too_large", "too large: " + std::to_string(size) + " bytes, the limit is " +
-                                   std::to_string(kMaxFileSize));
+    return refuse(Kind::kTooLarge, "too large: " + std::to_string(size) + " bytes, the limit is " +
+                                       std::to_string(kMaxFileSize));
   };
   if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize) {
     close(fd);
@@ -605,29 +616,22 @@ qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir,
     }
     return {};
   };
-  std::vector<Row> manifest;
-  for (const Corpus& corpus : suiteFiles(suite)) {
-    const std::vector<Row> rows = corpus.generate();
-    if (suite == Suite::kExtended) manifest.push_back(manifestRow(corpus.file, rows));
-    if (auto ok = compare(corpus.file, rows); !ok) return std::unexpected(ok.error());
-  }
-  if (suite == Suite::kExtended) {
-    if (auto ok = compare(kManifestFile, manifest); !ok) return std::unexpected(ok.error());
-  }
+  if (auto ok = generateSuite(suite, compare); !ok) return std::unexpected(ok.error());
   for (const std::string& name : others) {
-    findings.push_back(Finding{.file = name, .kind = "unexpected_file", .text = "unexpected file"});
+    findings.push_back(
+        Finding{.file = name, .kind = Kind::kUnexpectedFile, .text = "unexpected file"});
   }
   return findings;
 }
+
+std::string_view Name(Finding::Kind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 
 std::string Line(const Finding& finding) { return finding.file + ": " + finding.text; }
 
 std::string Summary(const std::vector<Finding>& findings, Suite suite) {
   std::set<std::string_view> differ;
   for (const Finding& f : findings) differ.insert(f.file);
-  std::vector<std::string_view> files;
-  for (const Corpus& corpus : suiteFiles(suite)) files.push_back(corpus.file);
-  if (suite == Suite::kExtended) files.push_back(kManifestFile);
+  const std::vector<std::string_view> files = suiteFileNames(suite);
   std::size_t agree = 0;
   for (const std::string_view file : files) agree += differ.contains(file) ? 0 : 1;
   const std::size_t n = findings.size();
@@ -641,7 +645,7 @@ std::string EncodeFindings(const std::vector<Finding>& findings) {
   for (const Finding& f : findings) {
     Row& row = rows.emplace_back();
     row["file"] = f.file;
-    row["kind"] = f.kind;
+    row["kind"] = std::string(Name(f.kind));
     row["text"] = f.text;
     const auto put = [&](const char* key, const std::optional<std::size_t>& v) {
       if (v) row[key] = static_cast<std::uint64_t>(*v);

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pellar/corpora.h"
+#include "pellar/corpus/suites.h"
 #include "pellar/json.h"
 #include "qor/errors/error.h"
 
@@ -31,11 +31,31 @@ inline constexpr std::size_t kMaxFileSize = 4 << 20;
 inline constexpr std::size_t kMaxFindingsPerFile = 100;
 
 struct Finding {
+  // What differs; Name gives each kind's word in the outputs.
+  enum class Kind {
+    kMissingFile,
+    kUnexpectedFile,
+    kNotRegularFile,
+    kTooLarge,
+    kInvalidJson,
+    kJsonLimit,
+    kForm,
+    kNotArray,
+    kRowCount,
+    kMissingRow,
+    kUnexpectedRow,
+    kRowOrder,
+    kNotObject,
+    kMissingKey,
+    kUnexpectedKey,
+    kRepeatedKey,
+    kValue,
+    kBytes,  // the last resort: no other check names the difference
+    kMore,   // the findings of a file past the per-file limit, counted
+  };
+
   std::string file;
-  // missing_file, unexpected_file, not_regular_file, too_large, invalid_json, json_limit, form,
-  // not_array, row_count, missing_row, unexpected_row, row_order, not_object, missing_key,
-  // unexpected_key, repeated_key, value, bytes, more.
-  std::string kind;
+  Kind kind;
   std::string text;  // the line after "FILE: "
   // Where, when it applies.
   std::optional<std::size_t> line, column, row, byte;
@@ -52,6 +72,9 @@ std::vector<Finding> CompareFile(std::string_view file, const std::vector<Row>& 
 // everything about the candidate's content is a finding.
 [[nodiscard]] qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir,
                                                                        Suite suite = Suite::kCore);
+
+// The kind's word in the -json output: "missing_file", "form", "row_count", "value", ...
+std::string_view Name(Finding::Kind kind);
 
 // "FILE: TEXT".
 std::string Line(const Finding& finding);

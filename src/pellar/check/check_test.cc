@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pellar/corpora.h"
+#include "pellar/core/corpora.h"
 #include "pellar/json_reader.h"
 
 namespace pellar::check {
@@ -26,7 +26,7 @@ TEST(CompareFileTest, EveryOneByteChangeIsNamed) {
         const std::vector<Finding> findings = CompareFile(corpus.file, rows, changed);
         ASSERT_FALSE(findings.empty()) << corpus.file << " byte " << i << " to " << c;
         for (const Finding& f : findings) {
-          ASSERT_NE(f.kind, "bytes") << corpus.file << " byte " << i << " to " << c;
+          ASSERT_NE(f.kind, Finding::Kind::kBytes) << corpus.file << " byte " << i << " to " << c;
         }
       }
     }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pellar/cert/fixtures.h"
+#include "pellar/core/cert/fixtures.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 
 namespace pellar::check {

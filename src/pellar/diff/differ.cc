@@ -24,12 +24,24 @@ Error ReplyFault(const Error& e) {
 
 }  // namespace
 
-std::string Compare(const Reply& expected, const Reply& got, ErrorMode mode) {
-  if (expected.refused() != got.refused()) return got.refused() ? "refused" : "accepted";
-  if (!expected.refused()) return expected.out == got.out ? "" : "result";
-  if (expected.sentinel != got.sentinel) return "sentinel";
-  if (mode == ErrorMode::kText && expected.error != got.error) return "error text";
-  return "";
+std::string_view Name(Disagreement::Kind kind) {
+  // In the order of Disagreement::Kind.
+  static constexpr std::string_view kNames[] = {"result", "refused", "accepted", "sentinel",
+                                                "error text"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(Disagreement::Kind::kErrorText) + 1);
+  return kNames[static_cast<std::size_t>(kind)];
+}
+
+std::optional<Disagreement::Kind> Compare(const Reply& expected, const Reply& got, ErrorMode mode) {
+  using Kind = Disagreement::Kind;
+  if (expected.refused() != got.refused()) return got.refused() ? Kind::kRefused : Kind::kAccepted;
+  if (!expected.refused()) {
+    if (expected.out == got.out) return std::nullopt;
+    return Kind::kResult;
+  }
+  if (expected.sentinel != got.sentinel) return Kind::kSentinel;
+  if (mode == ErrorMode::kText && expected.error != got.error) return Kind::kErrorText;
+  return std::nullopt;
 }
 
 qor::errors::Status Differ::Begin() {
@@ -107,21 +119,21 @@ qor::errors::Status Differ::Check(std::span<const DiffCase> batch) {
     if (o.malformed) continue;
     OpCounts& counts = counts_[std::string(sent[i].c->op->name)];
     ++counts.sent;
-    const std::string kind = Compare(o.expected, o.got, mode_);
-    if (kind.empty()) {
+    const auto kind = Compare(o.expected, o.got, mode_);
+    if (!kind) {
       ++counts.agreed;
       continue;
     }
     ++counts.disagreed;
-    if (!reported_.emplace(std::string(sent[i].c->op->name), kind).second) continue;
-    auto shrunk =
-        minimise(*sent[i].c, kind, sent[i].line, std::move(o.expected_line), std::move(o.got_line));
+    if (!reported_.emplace(std::string(sent[i].c->op->name), *kind).second) continue;
+    auto shrunk = minimise(*sent[i].c, *kind, sent[i].line, std::move(o.expected_line),
+                           std::move(o.got_line));
     if (!shrunk) return shrunk;
   }
   return {};
 }
 
-qor::errors::Status Differ::minimise(const DiffCase& c, const std::string& kind,
+qor::errors::Status Differ::minimise(const DiffCase& c, Disagreement::Kind kind,
                                      std::string request, std::string expected, std::string got) {
   DiffCase smallest = c;
   for (int round = 0; round < kMaxShrinkRounds; ++round) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -30,18 +31,28 @@ struct OpCounts {
   std::uint64_t sent = 0, agreed = 0, disagreed = 0, skipped = 0;
 };
 
-// One minimised disagreement. Kinds: "result" (both answered, differently), "refused" (the
-// wrapper refused what this library answers), "accepted" (the wrapper answered what this library
-// refuses), "sentinel" (both refused, with different sentinels), "error text" (same sentinel,
-// different texts; only with ErrorMode::kText).
+// One minimised disagreement.
 struct Disagreement {
-  std::string op, kind;
+  enum class Kind {
+    kResult,     // both answered, differently
+    kRefused,    // the wrapper refused what this library answers
+    kAccepted,   // the wrapper answered what this library refuses
+    kSentinel,   // both refused, with different sentinels
+    kErrorText,  // the same sentinel, different texts; only with ErrorMode::kText
+  };
+
+  std::string op;
+  Kind kind;
   std::string request;        // the request line of the smallest case found
   std::string expected, got;  // this library's reply line and the wrapper's
 };
 
-// The kind of disagreement between `expected` and `got`, or "" when they agree.
-std::string Compare(const Reply& expected, const Reply& got, ErrorMode mode);
+// The kind's word in the report and the -json file: "result", "refused", "accepted", "sentinel"
+// or "error text".
+std::string_view Name(Disagreement::Kind kind);
+
+// The kind of disagreement between `expected` and `got`, or nullopt when they agree.
+std::optional<Disagreement::Kind> Compare(const Reply& expected, const Reply& got, ErrorMode mode);
 
 class Differ {
  public:
@@ -80,7 +91,7 @@ class Differ {
   // Sends the requests, computes this library's replies while the wrapper works, and reads and
   // parses the wrapper's replies.
   qor::errors::Result<std::vector<Outcome>> roundTrip(std::span<const Sent> sent);
-  qor::errors::Status minimise(const DiffCase& c, const std::string& kind, std::string request,
+  qor::errors::Status minimise(const DiffCase& c, Disagreement::Kind kind, std::string request,
                                std::string expected, std::string got);
 
   WrapperProcess& wrapper_;
@@ -88,7 +99,7 @@ class Differ {
   std::set<std::string> implemented_;
   std::uint64_t next_id_ = 1;
   std::map<std::string, OpCounts> counts_;
-  std::set<std::pair<std::string, std::string>> reported_;
+  std::set<std::pair<std::string, Disagreement::Kind>> reported_;
   std::vector<Disagreement> disagreements_;
   std::string last_request_;
 };

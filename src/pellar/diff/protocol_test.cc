@@ -7,6 +7,9 @@
 namespace pellar::diff {
 namespace {
 
+// A comparison's kind as the report names it; "" when the replies agree.
+std::string_view NameOf(std::optional<Disagreement::Kind> kind) { return kind ? Name(*kind) : ""; }
+
 TEST(ProtocolTest, WideIntegersTravelAsDecimalStringsAndComeBackExact) {
   const cases::Operation* op = cases::findOperation("two_thirds_stake_floor");
   ASSERT_NE(op, nullptr);
@@ -98,7 +101,7 @@ TEST(ProtocolTest, RepliesAreJudgedByShapeThenCompared) {
            Case{R"({"id":3,"out":{"n":1}})", ErrorMode::kText, "result"},
            Case{refusal, ErrorMode::kText, "refused"},
        }) {
-    EXPECT_EQ(Compare(expected, *ParseReply(c.got, 3), c.mode), c.kind) << c.got;
+    EXPECT_EQ(NameOf(Compare(expected, *ParseReply(c.got, 3), c.mode)), c.kind) << c.got;
   }
   for (const Case& c : {
            Case{R"({"id":3,"out":{"n":1,"t":"5"}})", ErrorMode::kText, "accepted"},
@@ -106,7 +109,7 @@ TEST(ProtocolTest, RepliesAreJudgedByShapeThenCompared) {
            Case{R"({"error":"a: y","id":3,"sentinel":"ErrA"})", ErrorMode::kSentinel, ""},
            Case{R"({"error":"a: x","id":3,"sentinel":"ErrB"})", ErrorMode::kSentinel, "sentinel"},
        }) {
-    EXPECT_EQ(Compare(refused, *ParseReply(c.got, 3), c.mode), c.kind) << c.got;
+    EXPECT_EQ(NameOf(Compare(refused, *ParseReply(c.got, 3), c.mode)), c.kind) << c.got;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "pellar/cases/c_ops.h"
 #include "pellar/cases/ops.h"
 #include "pellar/diff/protocol.h"
 
@@ -73,6 +74,25 @@ int Serve(int in, int out, const std::vector<std::string_view>& ops, const Answe
       return Fail(std::string("write standard output: ") + std::strerror(errno));
     replies.clear();
   }
+}
+
+int RunWrapper(std::string_view program, std::span<const std::string_view> args) {
+  const bool through_c = args.size() == 2 && args[0] == "-api" && args[1] == "c";
+  const bool cpp = args.empty() || (args.size() == 2 && args[0] == "-api" && args[1] == "cpp");
+  if (!through_c && !cpp) {
+    const std::string p(program);
+    std::fprintf(stderr,
+                 "Usage of %s:\n  %s [-api cpp|c] < requests > replies\n"
+                 "Answers pellar-diff's requests with this library's results; see docs/diff.md.\n"
+                 "  -api  the interface that answers: cpp, the C++ library (the default), or c,\n"
+                 "        the C interface qor.h\n",
+                 p.c_str(), p.c_str());
+    const bool help = args.size() == 1 && (args[0] == "-h" || args[0] == "-help");
+    return help ? 0 : 2;
+  }
+  std::vector<std::string_view> ops;
+  for (const cases::Operation& op : cases::operations()) ops.push_back(op.name);
+  return Serve(0, 1, ops, through_c ? cases::RunThroughC : cases::Run);
 }
 
 }  // namespace pellar::diff

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,13 @@ using Answer = std::function<qor::errors::Result<Row>(std::string_view op, const
 // than kMaxLine (refused before it is kept whole), a request `answer` refuses as malformed, or a
 // failed write.
 int Serve(int in, int out, const std::vector<std::string_view>& ops, const Answer& answer);
+
+// pellar-wrapper: this library behind the protocol, the reference a port's wrapper is compared
+// with, answering on standard output the requests of standard input until its input ends. With
+// -api c it answers every operation through the C interface (qor.h) alone, so that pellar-diff
+// proves the C interface answers as the C++ library does. `program` is the program path as
+// invoked; `args` are the arguments after it: none, "-api cpp" or "-api c"; -h prints the usage.
+// Returns the exit status.
+int RunWrapper(std::string_view program, std::span<const std::string_view> args);
 
 }  // namespace pellar::diff

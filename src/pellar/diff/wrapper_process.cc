@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,7 +73,7 @@ qor::errors::Result<std::vector<std::string>> SplitWords(std::string_view comman
 qor::errors::Result<WrapperProcess> WrapperProcess::Start(std::vector<std::string> argv,
                                                           WrapperLimits limits) {
   if (argv.empty()) return std::unexpected(Error::Plain("empty command"));
-  int to_child[2], from_child[2], exec_status[2];
+  int to_child[2], from_child[2];
   if (pipe2(to_child, O_CLOEXEC) != 0) return std::unexpected(systemError("pipe", errno));
   if (pipe2(from_child, O_CLOEXEC) != 0) {
     const int err = errno;
@@ -80,45 +81,32 @@ qor::errors::Result<WrapperProcess> WrapperProcess::Start(std::vector<std::strin
     close(to_child[1]);
     return std::unexpected(systemError("pipe", err));
   }
-  if (pipe2(exec_status, O_CLOEXEC) != 0) {
-    const int err = errno;
-    for (const int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
-    return std::unexpected(systemError("pipe", err));
-  }
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The child: only async-signal-safe calls until exec.
-    std::signal(SIGPIPE, SIG_DFL);
-    dup2(to_child[0], 0);
-    dup2(from_child[1], 1);
-    execvp(args[0], args.data());
-    const int err = errno;
-    (void)!write(exec_status[1], &err, sizeof err);
-    _exit(127);
-  }
-  const int fork_errno = errno;
+  // The child reads the one pipe and writes the other as its standard input and output (dup2
+  // clears close-on-exec there), with SIGPIPE, which this process ignores, back to its default.
+  // A failed exec is posix_spawnp's error.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int err = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(to_child[0]);
   close(from_child[1]);
-  close(exec_status[1]);
-  if (pid < 0) {
+  if (err != 0) {
     close(to_child[1]);
     close(from_child[0]);
-    close(exec_status[0]);
-    return std::unexpected(systemError("fork", fork_errno));
-  }
-  // The status pipe closes at a successful exec; an errno arrives when exec failed.
-  int err = 0;
-  ssize_t got;
-  do got = read(exec_status[0], &err, sizeof err);
-  while (got < 0 && errno == EINTR);
-  close(exec_status[0]);
-  if (got == static_cast<ssize_t>(sizeof err)) {
-    close(to_child[1]);
-    close(from_child[0]);
-    waitpid(pid, nullptr, 0);
     return std::unexpected(systemError("exec " + argv[0], err));
   }
   fcntl(to_child[1], F_SETFL, O_NONBLOCK);

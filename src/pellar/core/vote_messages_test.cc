@@ -1,4 +1,4 @@
-#include "pellar/vote_messages.h"
+#include "pellar/core/vote_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pellar/stake_corpora.h"
+#include "pellar/core/stake_corpora.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "pellar/cert/fixtures.h"
+#include "pellar/core/cert/fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "pellar/cert/corpora.h"
+#include "pellar/core/cert/corpora.h"
 
 #include <functional>
 #include <utility>
 
-#include "pellar/cert/fixtures.h"
+#include "pellar/core/cert/fixtures.h"
 #include "pellar/fatal.h"
 #include "qor/hex/hex.h"
 

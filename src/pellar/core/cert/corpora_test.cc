@@ -1,10 +1,10 @@
-#include "pellar/cert/corpora.h"
+#include "pellar/core/cert/corpora.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 
-#include "pellar/cert/fixtures.h"
+#include "pellar/core/cert/fixtures.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/hex/hex.h"
 #include "testing/rows.h"

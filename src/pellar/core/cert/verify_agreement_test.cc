@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "pellar/cert/fixtures.h"
+#include "pellar/core/cert/fixtures.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/consensus/engine/chain/key_table.h"
 #include "qor/crypto/bls/workers.h"

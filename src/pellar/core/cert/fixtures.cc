@@ -1,11 +1,11 @@
-#include "pellar/cert/fixtures.h"
+#include "pellar/core/cert/fixtures.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "pellar/core/vote_messages.h"
 #include "pellar/fatal.h"
-#include "pellar/vote_messages.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 
 namespace pellar {

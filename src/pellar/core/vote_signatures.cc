@@ -1,10 +1,10 @@
-#include "pellar/vote_signatures.h"
+#include "pellar/core/vote_signatures.h"
 
 #include <cstdint>
 #include <string>
 
+#include "pellar/core/vote_messages.h"
 #include "pellar/fatal.h"
-#include "pellar/vote_messages.h"
 #include "qor/common/bytes.h"
 #include "qor/consensus/engine/chain/cert.h"
 #include "qor/crypto/bls/bls.h"

@@ -1,10 +1,10 @@
-#include "pellar/vote_signatures.h"
+#include "pellar/core/vote_signatures.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pellar/vote_messages.h"
+#include "pellar/core/vote_messages.h"
 #include "qor/crypto/bls/bls.h"
 #include "qor/hex/hex.h"
 #include "testing/rows.h"

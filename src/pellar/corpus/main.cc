@@ -1,0 +1,9 @@
+// pellar writes the conformance corpus (program.h).
+#include "pellar/corpus/program.h"
+#include "pellar/write.h"
+
+int main(int argc, char** argv) {
+  pellar::prepareProcess();
+  const pellar::CommandLine line(argc, argv, "pellar");
+  return pellar::run(line.program, line.args);
+}

@@ -1,0 +1,288 @@
+#include "pellar/diff/program.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pellar/cases/catalogue.h"
+#include "pellar/diff/differ.h"
+#include "pellar/diff/random_cases.h"
+#include "pellar/diff/wrapper_process.h"
+#include "pellar/fatal.h"
+#include "pellar/json_reader.h"
+#include "pellar/write.h"
+
+namespace pellar::diff {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void Usage(const std::string& line) { Fatal("pellar-diff: " + line); }
+
+// The cases of a file written by -json: each row's "request" line.
+std::vector<DiffCase> ReadReplay(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) Usage("open " + path + ": cannot be read");
+  std::string text;
+  char buf[65536];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  std::fclose(f);
+  const auto doc = ReadJson(text);
+  if (!doc || doc->kind != Json::Kind::kArray) Usage(path + ": not a JSON array of disagreements");
+  std::vector<DiffCase> out;
+  for (std::size_t i = 0; i < doc->items.size(); ++i) {
+    const Json& line = doc->items[i]["request"];
+    auto request = line.kind == Json::Kind::kString
+                       ? ParseRequest(line.text)
+                       : std::unexpected(qor::errors::Error(ErrProtocol));
+    if (!request || request->op == kOperationsOp) {
+      Usage(path + ": row " + std::to_string(i) + " has no request line of a case: " +
+            std::string(request ? "operations" : request.error().Text()));
+    }
+    out.push_back({cases::findOperation(request->op), std::move(request->inputs)});
+  }
+  return out;
+}
+
+class Progress {
+ public:
+  Progress() : live_(isatty(2) == 1), start_(Clock::now()), last_(start_) {}
+  void Show(std::uint64_t cases, std::size_t disagreements, bool force = false) {
+    if (!live_) return;
+    const auto now = Clock::now();
+    if (!force && now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    const double secs = std::chrono::duration<double>(now - start_).count();
+    std::fprintf(stderr, "\r\033[K%llu cases, %.0f/s, %zu disagreements",
+                 static_cast<unsigned long long>(cases),
+                 secs > 0 ? static_cast<double>(cases) / secs : 0.0, disagreements);
+    std::fflush(stderr);
+  }
+  void Clear() {
+    if (live_) std::fputs("\r\033[K", stderr);
+  }
+
+ private:
+  bool live_;
+  Clock::time_point start_, last_;
+};
+
+// A decimal number of 64 bits, nothing around it.
+bool ParseNumber(std::string_view text, std::uint64_t& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view text) {
+  if (text == "0") return std::chrono::nanoseconds(0);
+  if (text.empty()) return std::nullopt;
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"ns", 1},  {"us", 1e3}, {"\u00b5s", 1e3}, {"ms", 1e6},
+      {"s", 1e9}, {"m", 60e9}, {"h", 3600e9}};
+  double total = 0;
+  while (!text.empty()) {
+    std::size_t n = 0;
+    while (n < text.size() && ((text[n] >= '0' && text[n] <= '9') || text[n] == '.')) ++n;
+    double number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + n, number);
+    if (n == 0 || ec != std::errc() || end != text.data() + n) return std::nullopt;
+    text.remove_prefix(n);
+    std::size_t u = 0;
+    while (u < text.size() && !(text[u] >= '0' && text[u] <= '9') && text[u] != '.') ++u;
+    const std::string_view unit = text.substr(0, u);
+    text.remove_prefix(u);
+    bool known = false;
+    for (const auto& [name, scale] : kUnits) {
+      if (unit == name) {
+        total += number * scale;
+        known = true;
+      }
+    }
+    if (!known) return std::nullopt;
+  }
+  if (total > 9.2e18) return std::nullopt;
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(total));
+}
+
+std::variant<Options, Exit> ParseOptions(std::string_view program,
+                                         std::span<const std::string_view> args) {
+  Options o;
+  Flags flags(program, "-wrapper 'COMMAND ARGS' [flags]");
+  flags.Text("wrapper", &o.wrapper,
+             "the wrapper program and its arguments, split into words as a shell would");
+  flags.Check([&] { return o.wrapper.empty() ? "-wrapper is required" : std::string(); });
+  flags.Value("seed", "1", "seed of the random cases",
+              [&](std::string_view v) { return ParseNumber(v, o.seed); });
+  flags.Value("n", "", "cases to send, the catalogue's first (default 5000 without -time)",
+              [&](std::string_view v) {
+                std::uint64_t n = 0;
+                if (v.empty()) return true;
+                if (!ParseNumber(v, n)) return false;
+                o.cases = n;
+                return true;
+              });
+  flags.Value("time", "", "send cases for this long, the catalogue's first (such as 30s or 2m)",
+              [&](std::string_view v) {
+                if (v.empty()) return true;
+                o.time = ParseDuration(v);
+                return o.time.has_value();
+              });
+  flags.Value("ops", "", "only these operations, comma-separated", [&](std::string_view v) {
+    for (std::size_t start = 0; start < v.size();) {
+      const std::size_t comma = std::min(v.find(',', start), v.size());
+      if (comma > start) o.ops.emplace_back(v.substr(start, comma - start));
+      start = comma + 1;
+    }
+    return true;
+  });
+  flags.Value("timeout", "10s", "longest wait for one reply", [&](std::string_view v) {
+    const auto timeout = ParseDuration(v);
+    if (!timeout || *timeout <= std::chrono::nanoseconds(0)) return false;
+    o.timeout = *timeout;
+    return true;
+  });
+  flags.Value("errors", "text",
+              "compare refusals by exact text or by sentinel only: text or sentinel",
+              [&](std::string_view v) {
+                o.sentinel_errors = v == "sentinel";
+                return v == "text" || v == "sentinel";
+              });
+  flags.Text("json", &o.json, "also write the disagreements to this JSON file");
+  flags.Text("replay", &o.replay, "send the cases saved in this -json file instead");
+  flags.Check([&] {
+    if (flags.operands().empty()) return std::string();
+    return "unexpected argument " + std::string(flags.operands()[0]);
+  });
+  if (auto exit = flags.Parse(args)) return *std::move(exit);
+  if (!o.cases && !o.time) o.cases = kDefaultCases;
+  return o;
+}
+
+int Run(std::string_view program, std::span<const std::string_view> args) {
+  const auto parsed = ParseOptions(program, args);
+  if (const auto* exit = std::get_if<Exit>(&parsed)) return Leave(*exit);
+  const Options& options = std::get<Options>(parsed);
+
+  std::vector<const cases::Operation*> ops;
+  for (const std::string& name : options.ops) {
+    const cases::Operation* op = cases::findOperation(name);
+    if (op == nullptr) Usage("-ops: unknown operation " + name);
+    ops.push_back(op);
+  }
+  if (ops.empty()) {
+    for (const cases::Operation& op : cases::operations()) ops.push_back(&op);
+  }
+  const std::set<const cases::Operation*> chosen(ops.begin(), ops.end());
+  std::vector<DiffCase> replay;
+  if (!options.replay.empty()) replay = ReadReplay(options.replay);
+  auto words = SplitWords(options.wrapper);
+  if (!words) Usage("-wrapper: " + std::string(words.error().Text()));
+
+  auto started = WrapperProcess::Start(
+      *words, WrapperLimits{std::chrono::ceil<std::chrono::milliseconds>(options.timeout)});
+  if (!started) Usage("could not start the wrapper: " + std::string(started.error().Text()));
+  WrapperProcess& wrapper = *started;
+  Differ differ(wrapper, options.sentinel_errors ? ErrorMode::kSentinel : ErrorMode::kText);
+  const auto failed = [&](const qor::errors::Error& e) {
+    wrapper.Stop();
+    std::fprintf(stderr, "pellar-diff: %.*s\nlast request: %s\n", static_cast<int>(e.Text().size()),
+                 e.Text().data(), differ.last_request().c_str());
+    return 2;
+  };
+  if (auto begun = differ.Begin(); !begun) return failed(begun.error());
+
+  // The cases: a replay file's, or the catalogue's and then random ones.
+  const auto deadline = options.time ? Clock::now() + *options.time : Clock::time_point::max();
+  // -n counts the cases sent: those of operations the wrapper does not implement are skipped.
+  std::uint64_t sent = 0;
+  Progress progress;
+  std::vector<DiffCase> batch;
+  std::size_t batch_sent = 0;
+  const auto flush = [&]() -> qor::errors::Status {
+    if (batch.empty()) return {};
+    auto checked = differ.Check(batch);
+    sent += batch_sent;
+    batch.clear();
+    batch_sent = 0;
+    progress.Show(sent, differ.disagreements().size());
+    return checked;
+  };
+  const auto more = [&] {
+    return (!options.cases || sent + batch_sent < *options.cases) && Clock::now() < deadline;
+  };
+  const auto add = [&](DiffCase c) -> qor::errors::Status {
+    if (differ.implements(c.op->name)) ++batch_sent;
+    batch.push_back(std::move(c));
+    return batch_sent == kMaxInFlight ? flush() : qor::errors::Status{};
+  };
+  qor::errors::Status status;
+  if (!options.replay.empty()) {
+    for (DiffCase& c : replay) {
+      if (status = add(std::move(c)); !status) break;
+    }
+  } else {
+    for (const cases::CaseFile& file : cases::catalogue()) {
+      for (cases::Case& c : file.cases()) {
+        const cases::Operation* op = cases::findOperation(c.op);
+        if (!chosen.contains(op) || !more() || !status) continue;
+        status = add({op, std::move(c.inputs)});
+      }
+    }
+    // Random cases only of operations the wrapper implements: the others' would all be skipped.
+    std::vector<const cases::Operation*> implemented;
+    for (const cases::Operation* op : ops) {
+      if (differ.implements(op->name)) implemented.push_back(op);
+    }
+    RandomCases random(options.seed, implemented);
+    while (status && !random.empty() && more()) status = add(random.Next());
+  }
+  if (status) status = flush();
+  progress.Clear();
+  if (!status) return failed(status.error());
+  wrapper.Stop();
+
+  // The report: each disagreement, the counts per operation, the summary line last.
+  std::string report;
+  std::vector<Row> rows;
+  for (const Disagreement& d : differ.disagreements()) {
+    report += "disagreement: " + d.op + " (" + std::string(Name(d.kind)) +
+              ")\n  request: " + d.request + "\n  pellar:  " + d.expected +
+              "\n  wrapper: " + d.got + "\n";
+    rows.push_back(Row{{"op", d.op},
+                       {"kind", std::string(Name(d.kind))},
+                       {"request", d.request},
+                       {"expected", d.expected},
+                       {"got", d.got}});
+  }
+  const auto counts = [](const OpCounts& c) {
+    return "sent " + std::to_string(c.sent) + ", agreed " + std::to_string(c.agreed) +
+           ", disagreed " + std::to_string(c.disagreed) + ", skipped " + std::to_string(c.skipped);
+  };
+  OpCounts sum;
+  std::string skipped;
+  for (const auto& [name, c] : differ.counts()) {
+    report += "  " + name + ": " + counts(c) + "\n";
+    sum.sent += c.sent;
+    sum.agreed += c.agreed;
+    sum.disagreed += c.disagreed;
+    sum.skipped += c.skipped;
+    if (c.skipped > 0) skipped += (skipped.empty() ? ": " : ", ") + name;
+  }
+  const std::string source = options.replay.empty() ? "seed " + std::to_string(options.seed)
+                                                    : "replay of " + options.replay;
+  printOut(report + "pellar-diff: " + counts(sum) + skipped + " (" + source + ")\n");
+  if (!options.json.empty()) replaceFile(options.json, EncodeRows(rows));
+  return sum.disagreed == 0 ? 0 : 1;
+}
+
+}  // namespace pellar::diff

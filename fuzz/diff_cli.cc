@@ -12,20 +12,10 @@
 using pellar::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string_view> args;
-  std::string_view rest = pellar::fuzz::Text(data, size);
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find('\0'), rest.size());
-    args.push_back(rest.substr(0, end));
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-  }
+  const std::vector<std::string_view> args = pellar::fuzz::Arguments(data, size);
   const auto parsed = pellar::diff::ParseOptions("pellar-diff", args);
   if (const auto* exit = std::get_if<pellar::Exit>(&parsed)) {
-    const std::string usage = "Usage of pellar-diff:\n";
-    Check(exit->status == 0 || exit->status == 2, "diff cli: exit status 0 or 2");
-    Check(exit->status == 0 ? exit->message.starts_with(usage)
-                            : exit->message.find("\n" + usage) != std::string::npos,
-          "diff cli: an exit shows the usage");
+    pellar::fuzz::CheckExit(exit->status, exit->message, "pellar-diff");
     return 0;
   }
   const auto& options = std::get<pellar::diff::Options>(parsed);

@@ -386,8 +386,8 @@ class Check {
   // The work of one equation over some segments, in items that the threads take one at a time:
   // the signatures' sum window by window; the keys' sums, window by window when there is one and
   // whole when there are several; then the Miller loops, S's first and then the segments' in
-  // runs, each once the sums it needs are done. Windows are taken from the top, so that each
-  // thread's part of a sum only ever adds below what it holds.
+  // runs (all in one on one thread), each once the sums it needs are done. Windows are taken from
+  // the top, so that each thread's part of a sum only ever adds below what it holds.
   class Equation {
    public:
     // `segments` cut at their groups' ends, on `threads` threads; K summed here with `sumKeys`,
@@ -430,12 +430,14 @@ class Check {
           }
         }
       }
-      runs_ = std::min(segments_.size(), 2 * threads);
+      // On one thread all the Miller loops run in one pairing context, which shares their
+      // squarings; on several, S's runs alone and the segments' in runs beside it.
+      runs_ = threads == 1 ? 0 : std::min(segments_.size(), 2 * threads);
       contexts_.resize(1 + runs_);
     }
 
     std::size_t Items() const {
-      return segments_.empty() ? 0 : sigSum_.Windows() + keyItems_ + 1 + runs_;
+      return segments_.empty() ? 0 : sigSum_.Windows() + keyItems_ + contexts_.size();
     }
 
     // Item i, on thread t.
@@ -462,10 +464,14 @@ class Check {
         waitUntil([&] { return sigsDone_.load(std::memory_order_acquire) == sigSum_.Windows(); });
         if (!sigParts_.empty()) sigTotal_ = addUp<G2>(sigParts_);
         contexts_[0].Add(sigTotal_, BLS12_381_NEG_G1);
-      } else {
+      }
+      if (i > 0 || runs_ == 0) {
         waitUntil([&] { return keysDone_.load(std::memory_order_acquire) == keyItems_; });
-        const std::size_t run = i - 1, n = segments_.size();
-        for (std::size_t s = run * n / runs_; s < (run + 1) * n / runs_; ++s) {
+        // Run i - 1 of runs_, or all segments.
+        const std::size_t n = segments_.size();
+        const std::size_t from = runs_ == 0 ? 0 : (i - 1) * n / runs_;
+        const std::size_t to = runs_ == 0 ? n : i * n / runs_;
+        for (std::size_t s = from; s < to; ++s) {
           if (!keySums_.empty()) {
             keyTotals_[s] = addUp<G1>(std::span(keyParts_).subspan(s * threads_, threads_));
           }
@@ -507,8 +513,8 @@ class Check {
     std::atomic<std::size_t> sigsDone_{0}, keysDone_{0};  // items done
     blst_p2_affine sigTotal_{};                           // S
     std::vector<blst_p1_affine> keyTotals_;               // each segment's K
-    std::size_t runs_ = 0;                                // of segments' Miller loops
-    std::vector<PairingContext> contexts_;                // S's, then each run's
+    std::size_t runs_ = 0;  // of segments' Miller loops apart from S's; 0: all beside it
+    std::vector<PairingContext> contexts_;  // S's, then each run's
   };
 
   // The equation over `segments` on as many threads as their entries take: the final

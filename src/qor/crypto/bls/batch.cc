@@ -126,8 +126,9 @@ struct G2 {
   static constexpr auto bucketBytes = blst_p2s_mult_pippenger_scratch_sizeof;
 };
 
-// sum scalars[i]*points[i] by Pippenger's method, window by window from the top, so that the
-// windows can be taken by different threads. One point takes one multiplication, as one window.
+// sum scalars[i]*points[i] by Pippenger's method, window by window, so that the windows can be
+// taken by different threads and their terms added up at the end. One point takes one
+// multiplication, as one window.
 template <class G>
 class Msm {
  public:
@@ -145,9 +146,6 @@ class Msm {
 
   std::size_t Windows() const { return windows_; }
 
-  // The bit window k stands at: its term is to be scaled by 2^Bit(k).
-  std::size_t Bit(std::size_t k) const { return top_ - k * window_; }
-
   // Window k's term. Buckets live in `scratch`, all zero between calls (each window leaves its
   // buckets zero).
   typename G::Point Term(std::size_t k, std::vector<limb_t>& scratch) const {
@@ -162,8 +160,20 @@ class Msm {
     const std::size_t words = (G::bucketBytes(1) << (window_ - 1)) / sizeof(limb_t);
     if (scratch.size() < words) scratch.resize(words);
     G::tile(&term, points_.data(), points_.size(), scalars_.data(), kScalarBits, scratch.data(),
-            Bit(k), window_);
+            top_ - k * window_, window_);
     return term;
+  }
+
+  // The sum, from the terms of all its windows (the last stands at bit 0).
+  typename G::Affine Sum(std::span<const typename G::Point> terms) const {
+    typename G::Point sum = terms[0];
+    for (std::size_t k = 1; k < windows_; ++k) {
+      for (std::size_t i = 0; i < window_; ++i) G::twice(&sum, &sum);
+      G::add(&sum, &sum, &terms[k]);
+    }
+    typename G::Affine affine;
+    G::toAffine(&affine, &sum);
+    return affine;
   }
 
  private:
@@ -171,41 +181,6 @@ class Msm {
   std::span<const byte* const> scalars_;
   std::size_t window_ = 0, top_ = 0, windows_ = 0;
 };
-
-// One thread's part of a multi-scalar multiplication: the terms of the windows it took, which it
-// takes from the top down, each below the last, so that the part is kept scaled down by 2^at, at
-// being the bit of its last window.
-template <class G>
-struct Partial {
-  static constexpr std::size_t kNone = SIZE_MAX;
-  typename G::Point sum{};  // all zero: the point at infinity
-  std::size_t at = kNone;   // none taken yet
-
-  void Add(const Msm<G>& msm, std::size_t k, std::vector<limb_t>& scratch) {
-    const typename G::Point term = msm.Term(k, scratch);
-    const std::size_t bit = msm.Bit(k);
-    if (at != kNone) {
-      for (std::size_t i = bit; i < at; ++i) G::twice(&sum, &sum);
-    }
-    G::add(&sum, &sum, &term);
-    at = bit;
-  }
-};
-
-// The parts added up, each scaled up to its last window's bit.
-template <class G>
-typename G::Affine addUp(std::span<const Partial<G>> parts) {
-  typename G::Point total{};
-  for (const Partial<G>& part : parts) {
-    if (part.at == Partial<G>::kNone) continue;
-    typename G::Point scaled = part.sum;
-    for (std::size_t i = 0; i < part.at; ++i) G::twice(&scaled, &scaled);
-    G::add(&total, &total, &scaled);
-  }
-  typename G::Affine affine;
-  G::toAffine(&affine, &total);
-  return affine;
-}
 
 // A blst pairing context, the product of the Miller loops of the pairs given to it.
 class PairingContext {
@@ -386,15 +361,14 @@ class Check {
   // The work of one equation over some segments, in items that the threads take one at a time:
   // the signatures' sum window by window; the keys' sums, window by window when there is one and
   // whole when there are several; then the Miller loops, S's first and then the segments' in
-  // runs (all in one on one thread), each once the sums it needs are done. Windows are taken from
-  // the top, so that each thread's part of a sum only ever adds below what it holds.
+  // runs (all in one on one thread), each once the sums it needs are done, which it adds up from
+  // their windows' terms.
   class Equation {
    public:
     // `segments` cut at their groups' ends, on `threads` threads; K summed here with `sumKeys`,
     // else the group's from the first check.
     Equation(const Check& check, std::span<const Segment> segments, bool sumKeys,
-             std::size_t threads)
-        : threads_(threads) {
+             std::size_t threads) {
       for (Segment s : segments) {
         s.hi = std::min(s.hi, check.End(s.group));
         if (s.lo >= s.hi) continue;
@@ -415,7 +389,7 @@ class Check {
         keyTotals_[0] = *keys_[0];
       } else {
         sigSum_ = Msm<G2>(sigs_, scalars_);
-        sigParts_.resize(threads);
+        sigTerms_.resize(sigSum_.Windows());
         if (sumKeys) {
           for (std::size_t s = 0; s < segments_.size(); ++s) {
             const std::size_t from = starts_[s], n = starts_[s + 1] - from;
@@ -423,7 +397,7 @@ class Check {
                                   std::span(scalars_).subspan(from, n));
           }
           keyItems_ = keySums_.size() == 1 ? keySums_[0].Windows() : keySums_.size();
-          keyParts_.resize(keySums_.size() * threads);
+          if (keySums_.size() == 1) keyTerms_.resize(keyItems_);
         } else {
           for (std::size_t s = 0; s < segments_.size(); ++s) {
             keyTotals_[s] = check.keySums_[segments_[s].group];
@@ -440,21 +414,21 @@ class Check {
       return segments_.empty() ? 0 : sigSum_.Windows() + keyItems_ + contexts_.size();
     }
 
-    // Item i, on thread t.
-    void Do(std::size_t i, std::size_t t, std::vector<limb_t>& scratch) {
+    // Item i.
+    void Do(std::size_t i, std::vector<limb_t>& scratch) {
       if (i < sigSum_.Windows()) {
-        sigParts_[t].Add(sigSum_, i, scratch);
+        sigTerms_[i] = sigSum_.Term(i, scratch);
         sigsDone_.fetch_add(1, std::memory_order_release);
         return;
       }
       i -= sigSum_.Windows();
       if (i < keyItems_) {
         if (keySums_.size() == 1) {
-          keyParts_[t].Add(keySums_[0], i, scratch);
+          keyTerms_[i] = keySums_[0].Term(i, scratch);
         } else {
-          for (std::size_t k = 0; k < keySums_[i].Windows(); ++k) {
-            keyParts_[i * threads_ + t].Add(keySums_[i], k, scratch);
-          }
+          std::vector<blst_p1> terms(keySums_[i].Windows());
+          for (std::size_t k = 0; k < terms.size(); ++k) terms[k] = keySums_[i].Term(k, scratch);
+          keyTotals_[i] = keySums_[i].Sum(terms);
         }
         keysDone_.fetch_add(1, std::memory_order_release);
         return;
@@ -462,7 +436,7 @@ class Check {
       i -= keyItems_;
       if (i == 0) {
         waitUntil([&] { return sigsDone_.load(std::memory_order_acquire) == sigSum_.Windows(); });
-        if (!sigParts_.empty()) sigTotal_ = addUp<G2>(sigParts_);
+        if (!sigTerms_.empty()) sigTotal_ = sigSum_.Sum(sigTerms_);
         contexts_[0].Add(sigTotal_, BLS12_381_NEG_G1);
       }
       if (i > 0 || runs_ == 0) {
@@ -472,9 +446,7 @@ class Check {
         const std::size_t from = runs_ == 0 ? 0 : (i - 1) * n / runs_;
         const std::size_t to = runs_ == 0 ? n : i * n / runs_;
         for (std::size_t s = from; s < to; ++s) {
-          if (!keySums_.empty()) {
-            keyTotals_[s] = addUp<G1>(std::span(keyParts_).subspan(s * threads_, threads_));
-          }
+          if (!keyTerms_.empty()) keyTotals_[s] = keySums_[s].Sum(keyTerms_);
           contexts_[i].Add(*hashes_[s], keyTotals_[s]);
         }
       }
@@ -498,7 +470,6 @@ class Check {
     }
 
    private:
-    std::size_t threads_;
     std::vector<Segment> segments_;
     std::vector<const blst_p2_affine*> hashes_;  // each segment's message hash
     std::vector<const blst_p2_affine*> sigs_;    // the entries of all segments
@@ -508,8 +479,8 @@ class Check {
     Msm<G2> sigSum_;
     std::vector<Msm<G1>> keySums_;  // by segment, when summed here
     std::size_t keyItems_ = 0;
-    std::vector<Partial<G2>> sigParts_;                   // by thread
-    std::vector<Partial<G1>> keyParts_;                   // by segment, then thread
+    std::vector<blst_p2> sigTerms_;                       // by window
+    std::vector<blst_p1> keyTerms_;                       // by window, of a lone key sum
     std::atomic<std::size_t> sigsDone_{0}, keysDone_{0};  // items done
     blst_p2_affine sigTotal_{};                           // S
     std::vector<blst_p1_affine> keyTotals_;               // each segment's K
@@ -533,7 +504,7 @@ class Check {
     if (loads == 0) equation.emplace(*this, segments, sumKeys, threads);
     std::atomic<std::size_t> next{0}, loaded{0};
     std::atomic<bool> ready{loads == 0};
-    Run(threads, [&](std::size_t t) {
+    Run(threads, [&](std::size_t) {
       std::vector<limb_t> scratch;
       for (;;) {
         std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
@@ -549,7 +520,7 @@ class Check {
         i -= loads;
         waitUntil([&] { return ready.load(std::memory_order_acquire); });
         if (i >= equation->Items()) return;
-        equation->Do(i, t, scratch);
+        equation->Do(i, scratch);
       }
     });
     return equation->Finish();

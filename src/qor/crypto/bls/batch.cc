@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -78,18 +81,25 @@ bool randomScalars(RandomSource random, std::vector<byte>& out, std::size_t n) {
 // at bit 64 - 64 % w (Booth's digits carry into it).
 std::size_t windowsOf(std::size_t window) { return kScalarBits / window + 1; }
 
-// The Pippenger window for n points and 64-bit scalars, its windows shared out between `parts`
-// threads: the fewest additions on the busiest thread, counting for each of its windows n
-// additions into buckets and about 1.25 * 2^w to add the buckets up. (blst's own choice is made
-// for 255-bit scalars, and costs 10 to 20% more from 16 to 256 points.)
-std::size_t windowFor(std::size_t n, std::size_t parts) {
+// The Pippenger window for n points and 64-bit scalars: the fewest additions, counting for each
+// window n additions into buckets and about 1.25 * 2^w to add the buckets up. (blst's own choice
+// is made for 255-bit scalars, and costs 10 to 20% more from 16 to 256 points.)
+std::size_t windowFor(std::size_t n) {
   std::size_t best = 1, bestCost = SIZE_MAX;
   for (std::size_t w = 1; w <= 12; ++w) {
-    const std::size_t busiest = (windowsOf(w) + parts - 1) / parts;
-    const std::size_t cost = busiest * (4 * n + 5 * (std::size_t{1} << w));
+    const std::size_t cost = windowsOf(w) * (4 * n + 5 * (std::size_t{1} << w));
     if (cost < bestCost) best = w, bestCost = cost;
   }
   return best;
+}
+
+// Waits until ready(), for work another thread has taken and is doing: spins, then gives up the
+// core between looks, in case that thread is not running.
+template <class Ready>
+void waitUntil(const Ready& ready) {
+  for (unsigned looks = 0; !ready(); ++looks) {
+    if (looks >= 4096) std::this_thread::yield();
+  }
 }
 
 // The two groups' operations for a multi-scalar multiplication.
@@ -98,6 +108,7 @@ struct G1 {
   using Affine = blst_p1_affine;
   static constexpr auto mult = blst_p1_mult;
   static constexpr auto fromAffine = blst_p1_from_affine;
+  static constexpr auto toAffine = blst_p1_to_affine;
   static constexpr auto tile = blst_p1s_tile_pippenger;
   static constexpr auto add = blst_p1_add_or_double;
   static constexpr auto twice = blst_p1_double;
@@ -108,49 +119,68 @@ struct G2 {
   using Affine = blst_p2_affine;
   static constexpr auto mult = blst_p2_mult;
   static constexpr auto fromAffine = blst_p2_from_affine;
+  static constexpr auto toAffine = blst_p2_to_affine;
   static constexpr auto tile = blst_p2s_tile_pippenger;
   static constexpr auto add = blst_p2_add_or_double;
   static constexpr auto twice = blst_p2_double;
   static constexpr auto bucketBytes = blst_p2s_mult_pippenger_scratch_sizeof;
 };
 
-// Part `part` of `parts` of sum scalars[i]*points[i] by Pippenger's method: the windows are
-// shared out, from the top, and each part is scaled so that the parts add up to the sum. Every
-// part goes over all the points, so that no thread adds its buckets up for more windows than one
-// thread alone would. Buckets live in `scratch`, all zero between calls (each window leaves its
-// buckets zero).
+// sum scalars[i]*points[i] by Pippenger's method, window by window, so that the windows can be
+// taken by different threads and their terms added up at the end. One point takes one
+// multiplication, as one window.
 template <class G>
-typename G::Point partOf(std::span<const typename G::Affine* const> points,
-                         std::span<const byte* const> scalars, std::size_t part, std::size_t parts,
-                         std::vector<limb_t>& scratch) {
-  typename G::Point sum{};  // all zero: the point at infinity
-  if (points.empty()) return sum;
-  if (points.size() == 1) {  // Pippenger's windows need two points
-    if (part > 0) return sum;
-    typename G::Point point;
-    G::fromAffine(&point, points[0]);
-    G::mult(&sum, &point, scalars[0], kScalarBits);
-    return sum;
+class Msm {
+ public:
+  Msm() = default;
+  Msm(std::span<const typename G::Affine* const> points, std::span<const byte* const> scalars)
+      : points_(points), scalars_(scalars) {
+    if (points.size() == 1) {
+      windows_ = 1;
+    } else if (points.size() > 1) {
+      window_ = windowFor(points.size());
+      top_ = kScalarBits - kScalarBits % window_;
+      windows_ = windowsOf(window_);
+    }
   }
-  const std::size_t window = windowFor(points.size(), parts);
-  const std::size_t top = kScalarBits - kScalarBits % window, windows = windowsOf(window);
-  const std::size_t first = part * windows / parts, end = (part + 1) * windows / parts;
-  if (first == end) return sum;
-  // One bucket (bucketBytes(1)) for each of the 2^(window - 1) digits.
-  const std::size_t words = (G::bucketBytes(1) << (window - 1)) / sizeof(limb_t);
-  if (scratch.size() < words) scratch.resize(words);
-  for (std::size_t k = first;; ++k) {
-    typename G::Point tile;
-    G::tile(&tile, points.data(), points.size(), scalars.data(), kScalarBits, scratch.data(),
-            top - k * window, window);
-    G::add(&sum, &sum, &tile);
-    if (k + 1 == end) break;
-    for (std::size_t i = 0; i < window; ++i) G::twice(&sum, &sum);
+
+  std::size_t Windows() const { return windows_; }
+
+  // Window k's term. Buckets live in `scratch`, all zero between calls (each window leaves its
+  // buckets zero).
+  typename G::Point Term(std::size_t k, std::vector<limb_t>& scratch) const {
+    typename G::Point term;
+    if (points_.size() == 1) {
+      typename G::Point point;
+      G::fromAffine(&point, points_[0]);
+      G::mult(&term, &point, scalars_[0], kScalarBits);
+      return term;
+    }
+    // One bucket (bucketBytes(1)) for each of the 2^(window - 1) digits.
+    const std::size_t words = (G::bucketBytes(1) << (window_ - 1)) / sizeof(limb_t);
+    if (scratch.size() < words) scratch.resize(words);
+    G::tile(&term, points_.data(), points_.size(), scalars_.data(), kScalarBits, scratch.data(),
+            top_ - k * window_, window_);
+    return term;
   }
-  // Up to the last window's first bit.
-  for (std::size_t i = 0; i < top - (end - 1) * window; ++i) G::twice(&sum, &sum);
-  return sum;
-}
+
+  // The sum, from the terms of all its windows (the last stands at bit 0).
+  typename G::Affine Sum(std::span<const typename G::Point> terms) const {
+    typename G::Point sum = terms[0];
+    for (std::size_t k = 1; k < windows_; ++k) {
+      for (std::size_t i = 0; i < window_; ++i) G::twice(&sum, &sum);
+      G::add(&sum, &sum, &terms[k]);
+    }
+    typename G::Affine affine;
+    G::toAffine(&affine, &sum);
+    return affine;
+  }
+
+ private:
+  std::span<const typename G::Affine* const> points_;
+  std::span<const byte* const> scalars_;
+  std::size_t window_ = 0, top_ = 0, windows_ = 0;
+};
 
 // A blst pairing context, the product of the Miller loops of the pairs given to it.
 class PairingContext {
@@ -161,7 +191,9 @@ class PairingContext {
   blst_pairing* get() { return reinterpret_cast<blst_pairing*>(words_.data()); }
   bool empty() const { return empty_; }
 
+  // Leaves out a pair holding the point at infinity: its pairing is one.
   void Add(const blst_p2_affine& q, const blst_p1_affine& p) {
+    if (blst_p2_affine_is_inf(&q) || blst_p1_affine_is_inf(&p)) return;
     blst_pairing_raw_aggregate(get(), &q, &p);
     empty_ = false;
   }
@@ -171,16 +203,11 @@ class PairingContext {
   bool empty_ = true;
 };
 
-// One thread's part of both sums over some entries of a check: of S = sum r_i*sig_i over all of
-// them, and for each group among them of K = sum r_i*pk_i over its entries.
-struct Sums {
-  blst_p2 sig{};                                      // the point at infinity
-  std::vector<std::pair<std::size_t, blst_p1>> keys;  // by group
-};
-
-// The sums a check stands on: S, and K for each of its segments.
-struct Totals {
-  blst_p2_affine sig;
+// What one equation comes to: its value, one exactly when it holds, over its segments (cut at
+// their groups' ends), with K for each.
+struct Outcome {
+  blst_fp12 value;
+  std::vector<Segment> segments;
   std::vector<blst_p1_affine> keys;
 };
 
@@ -194,7 +221,6 @@ class Check {
         ends_(groups_.size()),
         hashes_(groups_.size()),
         keySums_(groups_.size()),
-        keys_(groups_.size()),
         groupOf_(inputs_.size()),
         sigs_(inputs_.size()) {
     for (std::size_t g = 0; g < groups_.size(); ++g) {
@@ -207,31 +233,29 @@ class Check {
   // For each group, the index of its first entry that is not valid; its size when all are.
   std::vector<std::size_t> FirstInvalid(RandomSource random) {
     const bool randomized = randomScalars(random, scalars_, inputs_.size());
-    Load();
+    std::vector<Segment> whole;  // every group, all its entries
+    for (std::size_t g = 0; g < groups_.size(); ++g) whole.push_back({g, 0, groups_[g].size});
+    // Without scalars only the loading is done here, and every entry is then checked alone.
+    const Outcome first = Evaluate(randomized ? whole : std::vector<Segment>{}, true, true);
     std::vector<std::size_t> answers(groups_.size());
-    std::vector<Segment> live;  // the groups with an entry to check, all of those entries
-    for (std::size_t g = 0; g < groups_.size(); ++g) {
-      answers[g] = End(g);
-      if (answers[g] > 0) live.push_back({g, 0, answers[g]});
-    }
+    for (std::size_t g = 0; g < groups_.size(); ++g) answers[g] = End(g);
     if (!randomized) {
-      // Every entry alone, which needs no scalar.
-      for (const Segment& s : live) {
-        for (std::size_t i = 0; i < s.hi; ++i) {
-          const Segment one[] = {{s.group, i, i + 1}};
-          const blst_fp12 value = Value(one, true);
+      for (std::size_t g = 0; g < groups_.size(); ++g) {
+        for (std::size_t i = 0; i < End(g); ++i) {
+          const Segment one[] = {{g, i, i + 1}};
+          const blst_fp12 value = Evaluate(one, true, false).value;
           if (!blst_fp12_is_one(&value)) {
-            answers[s.group] = i;
+            answers[g] = i;
             break;
           }
         }
       }
       return answers;
     }
-    const Totals totals = Sum(live, true);
-    for (std::size_t s = 0; s < live.size(); ++s) keySums_[live[s].group] = totals.keys[s];
-    const blst_fp12 value = ValueOf(live, totals, Threads(inputs_.size()));
-    if (!blst_fp12_is_one(&value)) SearchGroups(live, value, answers);
+    for (std::size_t s = 0; s < first.segments.size(); ++s) {
+      keySums_[first.segments[s].group] = first.keys[s];
+    }
+    if (!blst_fp12_is_one(&first.value)) SearchGroups(first.segments, first.value, answers);
     return answers;
   }
 
@@ -256,27 +280,21 @@ class Check {
 
   const byte* Scalar(std::size_t entry) const { return &scalars_[entry * kScalarBytes]; }
 
-  // Hashes every message and decodes every signature, taken one at a time by whichever thread
-  // is free, so that a faster or less busy core takes more, hashes first. A signature that cannot
-  // verify whatever the scalars (undecodable, or the point at infinity) ends its group there.
-  void Load() {
-    const std::size_t nGroups = groups_.size(), items = nGroups + inputs_.size();
-    std::atomic<std::size_t> next{0};
-    Run(Threads(inputs_.size()), [&](std::size_t) {
-      for (std::size_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < items;) {
-        if (item < nGroups) {
-          Hash(item);
-          continue;
-        }
-        const std::size_t e = item - nGroups;
-        std::atomic<std::size_t>& end = ends_[groupOf_[e]];
-        const std::size_t i = e - groups_[groupOf_[e]].first;
-        if (i >= end.load(std::memory_order_relaxed) || Decode(e)) continue;
-        std::size_t seen = end.load(std::memory_order_relaxed);
-        while (i < seen && !end.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-        }
-      }
-    });
+  // Loading item `item`: the groups' messages first, then the entries' signatures. A signature
+  // that cannot verify whatever the scalars (undecodable, or the point at infinity) ends its
+  // group there.
+  void Load(std::size_t item) {
+    if (item < groups_.size()) {
+      Hash(item);
+      return;
+    }
+    const std::size_t e = item - groups_.size();
+    std::atomic<std::size_t>& end = ends_[groupOf_[e]];
+    const std::size_t i = e - groups_[groupOf_[e]].first;
+    if (i >= end.load(std::memory_order_relaxed) || Decode(e)) return;
+    std::size_t seen = end.load(std::memory_order_relaxed);
+    while (i < seen && !end.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+    }
   }
 
   void Hash(std::size_t g) {
@@ -311,7 +329,7 @@ class Check {
     }
     const std::span<const Segment> first = set.first(set.size() / 2);
     const std::span<const Segment> second = set.subspan(first.size());
-    blst_fp12 firstValue = Value(first, false);
+    blst_fp12 firstValue = Evaluate(first, false, false).value;
     if (blst_fp12_is_one(&firstValue)) {
       SearchGroups(second, value, answers);
       return;
@@ -330,7 +348,7 @@ class Check {
     while (hi - lo > 1) {
       const std::size_t mid = lo + (hi - lo) / 2;
       const Segment half[] = {{failing.group, lo, mid}};
-      const blst_fp12 value = Value(half, true);
+      const blst_fp12 value = Evaluate(half, true, false).value;
       if (blst_fp12_is_one(&value)) {
         lo = mid;
       } else {
@@ -340,105 +358,172 @@ class Check {
     return lo;
   }
 
-  // The check over `segments`, one exactly when it holds: the final exponentiation of
-  // prod_s e(K_s, H_s) * e(-g1, S), S = sum r_i*sig_i over all their entries and K_s =
-  // sum r_i*pk_i over segment s's, summed here with `sumKeys`, else the group's from the first
-  // check.
-  blst_fp12 Value(std::span<const Segment> segments, bool sumKeys) {
+  // The work of one equation over some segments, in items that the threads take one at a time:
+  // the signatures' sum window by window; the keys' sums, window by window when there is one and
+  // whole when there are several; then the Miller loops, S's first and then the segments' in
+  // runs (all in one on one thread), each once the sums it needs are done, which it adds up from
+  // their windows' terms.
+  class Equation {
+   public:
+    // `segments` cut at their groups' ends, on `threads` threads; K summed here with `sumKeys`,
+    // else the group's from the first check.
+    Equation(const Check& check, std::span<const Segment> segments, bool sumKeys,
+             std::size_t threads) {
+      for (Segment s : segments) {
+        s.hi = std::min(s.hi, check.End(s.group));
+        if (s.lo >= s.hi) continue;
+        segments_.push_back(s);
+        hashes_.push_back(&check.hashes_[s.group]);
+        for (std::size_t e = check.groups_[s.group].first + s.lo;
+             e < check.groups_[s.group].first + s.hi; ++e) {
+          sigs_.push_back(&check.sigs_[e]);
+          keys_.push_back(check.inputs_[e].key);
+          scalars_.push_back(check.Scalar(e));
+        }
+        starts_.push_back(sigs_.size());
+      }
+      keyTotals_.resize(segments_.size());
+      if (segments_.empty()) return;
+      if (sigs_.size() == 1 && sumKeys) {  // one entry needs no scalar
+        sigTotal_ = *sigs_[0];
+        keyTotals_[0] = *keys_[0];
+      } else {
+        sigSum_ = Msm<G2>(sigs_, scalars_);
+        sigTerms_.resize(sigSum_.Windows());
+        if (sumKeys) {
+          for (std::size_t s = 0; s < segments_.size(); ++s) {
+            const std::size_t from = starts_[s], n = starts_[s + 1] - from;
+            keySums_.emplace_back(std::span(keys_).subspan(from, n),
+                                  std::span(scalars_).subspan(from, n));
+          }
+          keyItems_ = keySums_.size() == 1 ? keySums_[0].Windows() : keySums_.size();
+          if (keySums_.size() == 1) keyTerms_.resize(keyItems_);
+        } else {
+          for (std::size_t s = 0; s < segments_.size(); ++s) {
+            keyTotals_[s] = check.keySums_[segments_[s].group];
+          }
+        }
+      }
+      // On one thread all the Miller loops run in one pairing context, which shares their
+      // squarings; on several, S's runs alone and the segments' in runs beside it.
+      runs_ = threads == 1 ? 0 : std::min(segments_.size(), 2 * threads);
+      contexts_.resize(1 + runs_);
+    }
+
+    std::size_t Items() const {
+      return segments_.empty() ? 0 : sigSum_.Windows() + keyItems_ + contexts_.size();
+    }
+
+    // Item i.
+    void Do(std::size_t i, std::vector<limb_t>& scratch) {
+      if (i < sigSum_.Windows()) {
+        sigTerms_[i] = sigSum_.Term(i, scratch);
+        sigsDone_.fetch_add(1, std::memory_order_release);
+        return;
+      }
+      i -= sigSum_.Windows();
+      if (i < keyItems_) {
+        if (keySums_.size() == 1) {
+          keyTerms_[i] = keySums_[0].Term(i, scratch);
+        } else {
+          std::vector<blst_p1> terms(keySums_[i].Windows());
+          for (std::size_t k = 0; k < terms.size(); ++k) terms[k] = keySums_[i].Term(k, scratch);
+          keyTotals_[i] = keySums_[i].Sum(terms);
+        }
+        keysDone_.fetch_add(1, std::memory_order_release);
+        return;
+      }
+      i -= keyItems_;
+      if (i == 0) {
+        waitUntil([&] { return sigsDone_.load(std::memory_order_acquire) == sigSum_.Windows(); });
+        if (!sigTerms_.empty()) sigTotal_ = sigSum_.Sum(sigTerms_);
+        contexts_[0].Add(sigTotal_, BLS12_381_NEG_G1);
+      }
+      if (i > 0 || runs_ == 0) {
+        waitUntil([&] { return keysDone_.load(std::memory_order_acquire) == keyItems_; });
+        // Run i - 1 of runs_, or all segments.
+        const std::size_t n = segments_.size();
+        const std::size_t from = runs_ == 0 ? 0 : (i - 1) * n / runs_;
+        const std::size_t to = runs_ == 0 ? n : i * n / runs_;
+        for (std::size_t s = from; s < to; ++s) {
+          if (!keyTerms_.empty()) keyTotals_[s] = keySums_[s].Sum(keyTerms_);
+          contexts_[i].Add(*hashes_[s], keyTotals_[s]);
+        }
+      }
+      blst_pairing_commit(contexts_[i].get());
+    }
+
+    // Once every item is done.
+    Outcome Finish() {
+      Outcome out{*blst_fp12_one(), std::move(segments_), std::move(keyTotals_)};
+      blst_pairing* product = nullptr;
+      for (PairingContext& context : contexts_) {
+        if (context.empty()) continue;
+        if (product == nullptr) {
+          product = context.get();
+        } else {
+          blst_pairing_merge(product, context.get());
+        }
+      }
+      if (product != nullptr) blst_final_exp(&out.value, blst_pairing_as_fp12(product));
+      return out;
+    }
+
+   private:
+    std::vector<Segment> segments_;
+    std::vector<const blst_p2_affine*> hashes_;  // each segment's message hash
+    std::vector<const blst_p2_affine*> sigs_;    // the entries of all segments
+    std::vector<const blst_p1_affine*> keys_;
+    std::vector<const byte*> scalars_;
+    std::vector<std::size_t> starts_{0};  // each segment's first entry among these
+    Msm<G2> sigSum_;
+    std::vector<Msm<G1>> keySums_;  // by segment, when summed here
+    std::size_t keyItems_ = 0;
+    std::vector<blst_p2> sigTerms_;                       // by window
+    std::vector<blst_p1> keyTerms_;                       // by window, of a lone key sum
+    std::atomic<std::size_t> sigsDone_{0}, keysDone_{0};  // items done
+    blst_p2_affine sigTotal_{};                           // S
+    std::vector<blst_p1_affine> keyTotals_;               // each segment's K
+    std::size_t runs_ = 0;  // of segments' Miller loops apart from S's; 0: all beside it
+    std::vector<PairingContext> contexts_;  // S's, then each run's
+  };
+
+  // The equation over `segments` on as many threads as their entries take: the final
+  // exponentiation of prod_s e(K_s, H_s) * e(-g1, S), S = sum r_i*sig_i over all their entries
+  // and K_s = sum r_i*pk_i over segment s's, summed here with `sumKeys`, else the group's from the
+  // first check. With `load`, every message is hashed and every signature decoded first, taken
+  // one at a time by whichever thread is free, so that a faster or less busy core takes more, and
+  // the segments are cut at their groups' ends once all are loaded; the threads go on to the
+  // equation's items without stopping.
+  Outcome Evaluate(std::span<const Segment> segments, bool sumKeys, bool load) {
     std::size_t entries = 0;
     for (const Segment& s : segments) entries += s.hi - s.lo;
-    return ValueOf(segments, Sum(segments, sumKeys), Threads(entries));
-  }
-
-  // Both sums over the segments' entries, each multi-scalar multiplication's windows shared out
-  // between the threads (partOf), whose parts are added. One entry whose key is summed here is
-  // taken without a scalar.
-  Totals Sum(std::span<const Segment> segments, bool sumKeys) {
-    std::vector<const blst_p2_affine*> sigs;
-    std::vector<const blst_p1_affine*> keys;
-    std::vector<const byte*> scalars;
-    std::vector<std::size_t> starts{0};  // each segment's first entry among these
-    for (const Segment& s : segments) {
-      for (std::size_t e = groups_[s.group].first + s.lo; e < groups_[s.group].first + s.hi; ++e) {
-        sigs.push_back(&sigs_[e]);
-        keys.push_back(inputs_[e].key);
-        scalars.push_back(Scalar(e));
-      }
-      starts.push_back(sigs.size());
-    }
-    if (sigs.size() == 1 && sumKeys) return {*sigs[0], {*keys[0]}};
-    const std::size_t threads = Threads(sigs.size());
-    std::vector<Sums> parts(threads);
-    Run(threads, [&](std::size_t t) {
+    const std::size_t threads = Threads(load ? inputs_.size() : entries);
+    const std::size_t loads = load ? groups_.size() + inputs_.size() : 0;
+    std::optional<Equation> equation;
+    if (loads == 0) equation.emplace(*this, segments, sumKeys, threads);
+    std::atomic<std::size_t> next{0}, loaded{0};
+    std::atomic<bool> ready{loads == 0};
+    Run(threads, [&](std::size_t) {
       std::vector<limb_t> scratch;
-      parts[t].sig = partOf<G2>(sigs, scalars, t, threads, scratch);
-      if (!sumKeys) return;
-      for (std::size_t s = 0; s < segments.size(); ++s) {
-        const std::size_t from = starts[s], n = starts[s + 1] - from;
-        parts[t].keys.emplace_back(
-            segments[s].group,
-            partOf<G1>(std::span(keys).subspan(from, n), std::span(scalars).subspan(from, n), t,
-                       threads, scratch));
+      for (;;) {
+        std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i < loads) {
+          Load(i);
+          // The last to finish its loading sets the equation up.
+          if (loaded.fetch_add(1, std::memory_order_acq_rel) + 1 == loads) {
+            equation.emplace(*this, segments, sumKeys, threads);
+            ready.store(true, std::memory_order_release);
+          }
+          continue;
+        }
+        i -= loads;
+        waitUntil([&] { return ready.load(std::memory_order_acquire); });
+        if (i >= equation->Items()) return;
+        equation->Do(i, scratch);
       }
     });
-    return Add(parts, segments, sumKeys);
-  }
-
-  // The threads' parts added: S, and each segment's K, added up with `sumKeys`, else the group's
-  // from the first check.
-  Totals Add(std::span<const Sums> shares, std::span<const Segment> segments, bool sumKeys) {
-    blst_p2 sig{};  // the point at infinity
-    for (const Sums& share : shares) blst_p2_add_or_double(&sig, &sig, &share.sig);
-    Totals totals;
-    blst_p2_to_affine(&totals.sig, &sig);
-    totals.keys.resize(segments.size());
-    if (!sumKeys) {
-      for (std::size_t s = 0; s < segments.size(); ++s)
-        totals.keys[s] = keySums_[segments[s].group];
-      return totals;
-    }
-    for (const Segment& s : segments) keys_[s.group] = blst_p1{};
-    for (const Sums& share : shares) {
-      for (const auto& [g, key] : share.keys) blst_p1_add_or_double(&keys_[g], &keys_[g], &key);
-    }
-    for (std::size_t s = 0; s < segments.size(); ++s) {
-      blst_p1_to_affine(&totals.keys[s], &keys_[segments[s].group]);
-    }
-    return totals;
-  }
-
-  // The final exponentiation of prod_s e(K_s, H_s) * e(-g1, S), the Miller loops shared out in
-  // contiguous runs of pairs, each thread with a pairing context of its own. A pair holding the
-  // point at infinity is left out: its pairing is one.
-  blst_fp12 ValueOf(std::span<const Segment> segments, const Totals& totals,
-                    std::size_t threads) const {
-    std::vector<std::pair<const blst_p2_affine*, const blst_p1_affine*>> pairs;
-    pairs.reserve(segments.size() + 1);
-    for (std::size_t s = 0; s < segments.size(); ++s) {
-      pairs.emplace_back(&hashes_[segments[s].group], &totals.keys[s]);
-    }
-    pairs.emplace_back(&totals.sig, &BLS12_381_NEG_G1);
-    threads = std::min(threads, pairs.size());
-    std::vector<PairingContext> contexts(threads);
-    Run(threads, [&](std::size_t t) {
-      for (std::size_t i = t * pairs.size() / threads; i < (t + 1) * pairs.size() / threads; ++i) {
-        const auto [q, p] = pairs[i];
-        if (!blst_p2_affine_is_inf(q) && !blst_p1_affine_is_inf(p)) contexts[t].Add(*q, *p);
-      }
-      blst_pairing_commit(contexts[t].get());
-    });
-    blst_fp12 value = *blst_fp12_one();
-    blst_pairing* product = nullptr;
-    for (PairingContext& context : contexts) {
-      if (context.empty()) continue;
-      if (product == nullptr) {
-        product = context.get();
-      } else {
-        blst_pairing_merge(product, context.get());
-      }
-    }
-    if (product != nullptr) blst_final_exp(&value, blst_pairing_as_fp12(product));
-    return value;
+    return equation->Finish();
   }
 
   WorkerPool* pool_;
@@ -446,11 +531,10 @@ class Check {
   std::vector<Input> inputs_;
   std::vector<std::atomic<std::size_t>> ends_;  // each group's first entry that cannot verify
   std::vector<blst_p2_affine> hashes_;          // each group's message hash
-  std::vector<blst_p1_affine> keySums_;         // each group's K in the latest sums of it
-  std::vector<blst_p1> keys_ = std::vector<blst_p1>(groups_.size());  // K while it is added up
-  std::vector<std::size_t> groupOf_;                                  // each entry's group
-  std::vector<blst_p2_affine> sigs_;  // each entry's signature, once decoded
-  std::vector<byte> scalars_;         // each entry's scalar
+  std::vector<blst_p1_affine> keySums_;         // each group's K in the first check
+  std::vector<std::size_t> groupOf_;            // each entry's group
+  std::vector<blst_p2_affine> sigs_;            // each entry's signature, once decoded
+  std::vector<byte> scalars_;                   // each entry's scalar
 };
 
 // The batch's keys up to the first that no signature verifies under: absent, or the point at

@@ -55,9 +55,8 @@ std::jthread startThread(std::function<void()> work);
 // The threads behind a Workers: threads - 1 started by `start` when it is made. Run hands out
 // the tasks of one call: the calling thread takes them one at a time, and so does every worker
 // that is free, so that a call whose workers are busy with other calls runs alone rather than
-// waiting. A thread with nothing to do spins for a little while (a check's phases follow one
-// another within microseconds, and waking a parked thread costs about 100 us of CPU) and then
-// parks on a condition variable.
+// waiting. A worker with nothing to do parks on a condition variable; a call waiting for its
+// last task spins for a little while first.
 class WorkerPool {
  public:
   WorkerPool(unsigned threads, StartThread start);
@@ -87,11 +86,10 @@ class WorkerPool {
   void serve();
 
   std::mutex mutex_;
-  std::condition_variable wake_;        // a worker waits here for a job
-  std::condition_variable finished_;    // a call waits here for the last of its tasks
-  std::deque<Job*> jobs_;               // calls that may have tasks not taken, oldest first
-  std::atomic<std::size_t> queued_{0};  // jobs_.size(), for spinning without the lock
-  std::size_t parked_ = 0;              // workers waiting on wake_
+  std::condition_variable wake_;      // a worker waits here for a job
+  std::condition_variable finished_;  // a call waits here for the last of its tasks
+  std::deque<Job*> jobs_;             // calls that may have tasks not taken, oldest first
+  std::size_t parked_ = 0;            // workers waiting on wake_
   bool stop_ = false;
   std::vector<std::jthread> workers_;
 };

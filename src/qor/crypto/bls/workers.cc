@@ -1,5 +1,5 @@
 // The caller's worker threads: started once, each call's tasks taken by its calling thread and by
-// whichever workers are free; between calls they spin briefly, then park.
+// whichever workers are free; between calls they park.
 #include "qor/crypto/bls/workers.h"
 
 #include <algorithm>
@@ -11,11 +11,11 @@ namespace qor::bls {
 
 namespace {
 
-// How long a thread spins before it parks, which costs about 100 us of CPU on the development
-// machine at real-time priority and 10 us otherwise: a worker waiting for work spins long enough
-// to catch the next phase of a check, which follows within microseconds, and a call waiting for
-// its last task, which rarely takes longer than one signature's decoding, spins longer.
-constexpr std::chrono::microseconds kIdleSpin{30};
+// How long a call waiting for the last of its tasks spins before it parks, which costs about
+// 100 us of CPU on the development machine at real-time priority and 10 us otherwise: the tasks
+// of a check end within one of its items of one another. A worker parks at once when it finds
+// no task: a check keeps its threads until it is done, and the next call comes after at least a
+// final exponentiation on its calling thread.
 constexpr std::chrono::microseconds kWaitSpin{200};
 
 // Spins until ready() or `spin` has passed; ready()'s last answer.
@@ -67,7 +67,6 @@ void WorkerPool::run(std::size_t n, const void* task, void (*call)(const void*, 
   {
     const std::scoped_lock lock(mutex_);
     jobs_.push_back(&job);
-    queued_.store(jobs_.size(), std::memory_order_release);
     if (parked_ > 0) wake_.notify_all();
   }
   for (std::size_t i; (i = job.next.fetch_add(1)) < n;) {
@@ -79,7 +78,6 @@ void WorkerPool::run(std::size_t n, const void* task, void (*call)(const void*, 
     const std::scoped_lock lock(mutex_);
     if (const auto it = std::ranges::find(jobs_, &job); it != jobs_.end()) {
       jobs_.erase(it);
-      queued_.store(jobs_.size(), std::memory_order_release);
     }
   }
   // Workers still running tasks of this call finish them before it returns.
@@ -90,7 +88,6 @@ void WorkerPool::run(std::size_t n, const void* task, void (*call)(const void*, 
 
 void WorkerPool::serve() {
   for (;;) {
-    spinUntil(kIdleSpin, [&] { return queued_.load(std::memory_order_acquire) > 0; });
     std::unique_lock lock(mutex_);
     if (jobs_.empty() && !stop_) {
       ++parked_;
@@ -102,7 +99,6 @@ void WorkerPool::serve() {
     const std::size_t i = job.next.fetch_add(1), n = job.n;
     if (i + 1 >= n) {  // its last task taken, or none left
       jobs_.pop_front();
-      queued_.store(jobs_.size(), std::memory_order_release);
     }
     lock.unlock();
     // Without a task of its own, this thread cannot hold the call back: its job may be gone.

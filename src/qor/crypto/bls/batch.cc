@@ -40,8 +40,8 @@ constexpr std::size_t kScalarBytes = kScalarBits / 8;
 // A check takes a thread for every this many signatures, up to the workers' threads. Waking a
 // parked worker costs about 100 us of CPU at real-time priority on the development machine, and
 // splitting the sums some more: with two threads BM_VerifyOnContext took about the time of one
-// thread at 4 signatures, two thirds of it at 8 but 1.10 to 1.12 times the CPU, and at 12 and 16
-// 1.03 to 1.06 times the CPU for 0.6 of the time.
+// thread at 4 signatures, 0.65 of the floor at 8 but 1.09 times its CPU, and at 16 0.58 of the
+// floor for 1.03 to 1.05 times the CPU.
 constexpr std::size_t kEntriesPerThread = 6;
 
 // One equation covers whole batches up to this many signatures (one batch may be larger), which

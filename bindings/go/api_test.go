@@ -3,6 +3,7 @@ package qor_test
 import (
 	"encoding/json"
 	"errors"
+	"math"
 	"reflect"
 	"testing"
 
@@ -31,11 +32,39 @@ func TestBadInputIsAnError(t *testing.T) {
 		{"built-in profile 4", second(qor.BuiltinProfile(4)), qor.ErrBadArgument},
 		{"built-in profile 2^32", second(qor.BuiltinProfile(1 << 32)), qor.ErrBadArgument},
 		{"built-in bridge profile -1", second(qor.BuiltinBridgeProfile(-1)), qor.ErrBadArgument},
-		{"context of -1 threads", second(qor.NewContext(-1)), qor.ErrBadArgument},
+		{"workers of -1 threads", second(qor.NewWorkers(-1)), qor.ErrBadArgument},
 	} {
 		if !errors.Is(c.err, c.want) {
 			t.Errorf("%s: %v, want %q", c.name, c.err, c.want)
 		}
+	}
+}
+
+// Each status of the C interface itself is its own sentinel; a status from a later library is
+// ErrInternal.
+func TestInterfaceStatusesAreTheirOwnSentinels(t *testing.T) {
+	for status, want := range map[int]*qor.Sentinel{
+		1: qor.ErrBadArgument, 2: qor.ErrBufferTooSmall, 3: qor.ErrOutOfMemory, 4: qor.ErrInternal, 999: qor.ErrInternal,
+	} {
+		if got := qor.SentinelOf(status); got != want {
+			t.Errorf("status %d: %q, want %q", status, got, want)
+		}
+	}
+}
+
+// A certificate's signature may be up to 4 GiB long: its length keeps its full width on the way
+// to a Go slice (2^31 is no negative int, 2^32 + 5 no 5), and a length no slice holds is refused.
+func TestSignatureLengthsKeepTheirWidth(t *testing.T) {
+	if math.MaxInt < 1<<32 {
+		t.Skip("an int of 32 bits holds no length of 4 GiB")
+	}
+	for _, n := range []uint64{0, 96, 1 << 31, 1<<32 - 1, 1<<32 + 5} {
+		if got, err := qor.SliceLen(n); err != nil || uint64(got) != n {
+			t.Errorf("%d bytes: length %d, %v", n, got, err)
+		}
+	}
+	if _, err := qor.SliceLen(math.MaxUint64); !errors.Is(err, qor.ErrOutOfMemory) {
+		t.Errorf("2^64 - 1 bytes: %v, want ErrOutOfMemory", err)
 	}
 }
 
@@ -94,16 +123,16 @@ func TestNodeIDInEncodingJSON(t *testing.T) {
 	}
 }
 
-// A context's threads give the answers of the calling thread alone.
-func TestContextGivesTheSameVerdicts(t *testing.T) {
+// The workers' threads give the answers of the calling thread alone.
+func TestWorkersGiveTheSameVerdicts(t *testing.T) {
 	s := signedCert(t, 5)
 	table := s.table(t)
 	defer table.Close()
-	ctx, err := qor.NewContext(3)
+	workers, err := qor.NewWorkers(3)
 	if err != nil {
 		t.Fatal(err)
 	}
-	defer ctx.Close()
+	defer workers.Close()
 
 	badSig := s.qc
 	badSig.Votes = append([]qor.SignedVote(nil), s.qc.Votes...)
@@ -111,15 +140,15 @@ func TestContextGivesTheSameVerdicts(t *testing.T) {
 	orrin := s.qc
 	orrin.Tier = qor.Orrin
 	certs := []*qor.QuorumCert{&s.qc, &badSig, &orrin, nil}
-	verdicts, err := ctx.VerifyMany(certs, table, 0, 4, qor.Vesk)
+	verdicts, err := workers.VerifyMany(certs, table, 0, 4, qor.Vesk)
 	if err != nil {
 		t.Fatal(err)
 	}
 	for i, qc := range certs {
 		alone := qc.VerifyForPolicy(table, 0, 4, qor.Vesk)
-		threaded := ctx.VerifyForPolicy(qc, table, 0, 4, qor.Vesk)
+		threaded := workers.VerifyForPolicy(qc, table, 0, 4, qor.Vesk)
 		if !reflect.DeepEqual(verdicts[i], alone) || !reflect.DeepEqual(threaded, alone) {
-			t.Errorf("certificate %d: VerifyMany %v, Context.VerifyForPolicy %v, alone %v", i, verdicts[i], threaded, alone)
+			t.Errorf("certificate %d: VerifyMany %v, Workers.VerifyForPolicy %v, alone %v", i, verdicts[i], threaded, alone)
 		}
 	}
 	if !errors.Is(verdicts[1], qor.ErrQCSigInvalid) || !errors.Is(verdicts[2], qor.ErrQCTierNotAccepted) || !errors.Is(verdicts[3], qor.ErrQCNil) {
@@ -132,7 +161,7 @@ func TestContextGivesTheSameVerdicts(t *testing.T) {
 		batch[i].PublicKey = s.committee[i].PublicKey
 		copy(batch[i].Signature[:], badSig.Votes[i].Signature)
 	}
-	if first, err := ctx.BatchVerify(msg[:], batch); err != nil || first != 3 || qor.BatchVerify(msg[:], batch) != 3 {
+	if first, err := workers.BatchVerify(msg[:], batch); err != nil || first != 3 || qor.BatchVerify(msg[:], batch) != 3 {
 		t.Errorf("BatchVerify: %d (%v), want 3 on both", first, err)
 	}
 }

@@ -60,6 +60,17 @@ func BenchmarkTwoThirdsStakeFloor(b *testing.B) {
 
 var sink uint64
 
+// The cheapest call that can be refused: beside the crossing itself, the cost of its error
+// holder.
+func BenchmarkToShortID(b *testing.B) {
+	in := make([]byte, 20)
+	for i := 0; i < b.N; i++ {
+		if _, err := qor.ToShortID(in); err != nil {
+			b.Fatal(err)
+		}
+	}
+}
+
 // reportCPU restarts b's timer and gives the function that reports the processor time since.
 func reportCPU(b *testing.B) func() {
 	start := cpuTime(b)

@@ -81,7 +81,7 @@ func (sk *SecretKey) Sign(msg []byte) (Signature, error) {
 
 // Verify tells whether sig is a signature of msg under pk: false too when either does not decode,
 // for the key at infinity and for the signature at infinity.
-func (pk PublicKey) Verify(sig Signature, msg []byte) bool {
+func (pk *PublicKey) Verify(sig Signature, msg []byte) bool {
 	var valid C.bool
 	must(call(func(e *C.qor_error) C.qor_status {
 		return C.qor_verify(pk.ptr(), sig.ptr(), bytesPtr(msg), C.size_t(len(msg)), &valid, e)
@@ -119,7 +119,7 @@ func SignatureFromBytes(b []byte) (Signature, error) {
 
 // BatchVerify is the index of the first entry of batch for which Verify would answer false over
 // msg, or len(batch) when every entry verifies: one batch check with fresh random weights, on the
-// calling thread. Context.BatchVerify spreads it over a context's threads.
+// calling thread. Workers.BatchVerify spreads it over the workers' threads.
 func BatchVerify(msg []byte, batch []KeyedSignature) int {
 	return batchVerify(nil, msg, batch)
 }

@@ -6,6 +6,10 @@ package qor
 import "C"
 
 import (
+	"fmt"
+	"math"
+	"runtime"
+	"sync"
 	"sync/atomic"
 	"unsafe"
 )
@@ -16,15 +20,30 @@ func call(f func(e *C.qor_error) C.qor_status) error {
 	return withHolder(func(e *C.qor_error) error { return check(f(e), e) })
 }
 
-// withHolder runs f with an error holder, for a sequence of calls that share it.
+// withHolder runs f with an error holder, for a sequence of calls that share it. The holder is
+// borrowed from a pool, so that a call crosses into the library once rather than three times
+// (make the holder, call, free it); each call overwrites what the last one left there.
 func withHolder(f func(e *C.qor_error) error) error {
-	e := C.qor_error_new()
-	if e == nil {
+	h, _ := holders.Get().(*holder)
+	if h == nil {
 		return outOfMemory()
 	}
-	defer C.qor_error_free(e)
-	return f(e)
+	defer holders.Put(h)
+	return f(h.e)
 }
+
+// holder owns an error holder of the library; a finalizer frees one that the pool drops.
+type holder struct{ e *C.qor_error }
+
+var holders = sync.Pool{New: func() any {
+	e := C.qor_error_new()
+	if e == nil {
+		return nil
+	}
+	h := &holder{e}
+	runtime.SetFinalizer(h, func(h *holder) { C.qor_error_free(h.e) })
+	return h
+}}
 
 // outOfMemory is the refusal when no error holder can be made.
 func outOfMemory() *Error { return &Error{Text: ErrOutOfMemory.text, Sentinel: ErrOutOfMemory} }
@@ -44,11 +63,7 @@ func errorOf(status C.qor_status, e *C.qor_error) *Error {
 	if status == C.QOR_ERR_PLAIN {
 		return &Error{Text: text}
 	}
-	s, ok := sentinels[status]
-	if !ok {
-		s = ErrInternal // a status this package does not know, from a later library
-	}
-	return &Error{Text: text, Sentinel: s}
+	return &Error{Text: text, Sentinel: sentinelOf(int(status))}
 }
 
 // callBuffer runs a C function that writes a result of variable length into a buffer of
@@ -63,6 +78,26 @@ func callBuffer(capacity int, f func(out unsafe.Pointer, capacity C.size_t, n *C
 		return nil, err
 	}
 	return buf[:int(n)], nil
+}
+
+// copyBytes copies the n bytes at p into Go memory.
+func copyBytes(p unsafe.Pointer, n uint64) ([]byte, error) {
+	size, err := sliceLen(n)
+	if err != nil {
+		return nil, err
+	}
+	b := make([]byte, size)
+	copy(b, unsafe.Slice((*byte)(p), size))
+	return b, nil
+}
+
+// sliceLen is n as the length of a Go slice. A signature may be up to 4 GiB long, so n keeps its
+// full width; a length no slice can hold is refused as memory exhausted.
+func sliceLen(n uint64) (int, error) {
+	if n > math.MaxInt {
+		return 0, &Error{Text: fmt.Sprintf("qor: %d bytes do not fit in a Go slice", n), Sentinel: ErrOutOfMemory}
+	}
+	return int(n), nil
 }
 
 // must stops on a failure that no input can cause: the library out of memory or broken.

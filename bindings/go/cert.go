@@ -94,10 +94,14 @@ func (qc *QuorumCert) UnmarshalBinary(wire []byte) error {
 		for i := range votes {
 			var v C.qor_vote
 			must(check(C.qor_cert_get_vote(c, C.size_t(i), &v, e), e))
+			sig, err := copyBytes(unsafe.Pointer(v.signature), uint64(v.signature_len))
+			if err != nil {
+				return err
+			}
 			votes[i] = SignedVote{
 				NodeID:    *(*NodeID)(unsafe.Pointer(&v.node_id)),
 				Accept:    bool(v.accept),
-				Signature: C.GoBytes(unsafe.Pointer(v.signature), C.int(v.signature_len)),
+				Signature: sig,
 			}
 		}
 		*qc = QuorumCert{
@@ -118,16 +122,16 @@ func (qc *QuorumCert) UnmarshalBinary(wire []byte) error {
 // first refusal, in its order and with its text (ErrQCNil for a nil qc, ErrQCVerifierNil for a
 // nil t). The threshold and tier checked are the certificate's own claims, which nobody signs: a
 // node judges a certificate with VerifyForPolicy. The signatures are checked in one batch on the
-// calling thread; Context.Verify spreads them over a context's threads.
+// calling thread; Workers.Verify spreads them over the workers' threads.
 func (qc *QuorumCert) Verify(t *KeyTable, epochHeight uint64) error {
-	return (*Context)(nil).Verify(qc, t, epochHeight)
+	return (*Workers)(nil).Verify(qc, t, epochHeight)
 }
 
 // VerifyForPolicy is Verify, then the caller's policy: a requiredThreshold of 0 is
 // ErrQCPolicyThresholdZero, a tier other than acceptedTier ErrQCTierNotAccepted, fewer verified
 // accept votes than requiredThreshold ErrQCBelowRequiredThreshold. Verify's refusal comes first.
 func (qc *QuorumCert) VerifyForPolicy(t *KeyTable, epochHeight uint64, requiredThreshold uint32, acceptedTier Finality) error {
-	return (*Context)(nil).VerifyForPolicy(qc, t, epochHeight, requiredThreshold, acceptedTier)
+	return (*Workers)(nil).VerifyForPolicy(qc, t, epochHeight, requiredThreshold, acceptedTier)
 }
 
 // toC is the library's copy of qc, which the caller frees with freeCert; NULL for a nil qc (the

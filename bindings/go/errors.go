@@ -24,7 +24,8 @@ type Sentinel struct {
 func (s *Sentinel) Error() string { return s.text }
 
 // Name is the engine's name of the sentinel ("ErrQCNoVotes", "errShortNodeID"); "" for
-// ErrBadArgument, ErrOutOfMemory and ErrInternal, which are the C interface's own.
+// ErrBadArgument, ErrBufferTooSmall, ErrOutOfMemory and ErrInternal, which are the C interface's
+// own.
 func (s *Sentinel) Name() string { return s.name }
 
 // Error is a refusal of the library: its exact text, and the sentinel the refusal is or wraps.
@@ -46,7 +47,7 @@ func (e *Error) Unwrap() error {
 	return e.Sentinel
 }
 
-// ErrClosed is returned by every use of a KeyTable or Context after its Close, the second Close
+// ErrClosed is returned by every use of a KeyTable or Workers after its Close, the second Close
 // included.
 var ErrClosed = errors.New("qor: use of a closed handle")
 
@@ -55,11 +56,13 @@ func sentinel(name string, status C.qor_status, text string) *Sentinel {
 }
 
 // The C interface's own failures: an argument the library refuses before any rule of the engine
-// (an unknown built-in profile), memory exhausted, and a failure the library does not expect.
+// (an unknown built-in profile), a buffer too small for a result, memory exhausted, and a failure
+// the library does not expect.
 var (
-	ErrBadArgument = sentinel("", C.QOR_ERR_BAD_ARGUMENT, "qor: bad argument")
-	ErrOutOfMemory = sentinel("", C.QOR_ERR_OUT_OF_MEMORY, "qor: out of memory")
-	ErrInternal    = sentinel("", C.QOR_ERR_INTERNAL, "qor: internal failure")
+	ErrBadArgument    = sentinel("", C.QOR_ERR_BAD_ARGUMENT, "qor: bad argument")
+	ErrBufferTooSmall = sentinel("", C.QOR_ERR_BUFFER_TOO_SMALL, "qor: buffer too small")
+	ErrOutOfMemory    = sentinel("", C.QOR_ERR_OUT_OF_MEMORY, "qor: out of memory")
+	ErrInternal       = sentinel("", C.QOR_ERR_INTERNAL, "qor: internal failure")
 )
 
 // Certificates, their encoding and verification, the key table.
@@ -134,7 +137,7 @@ var (
 // against the library's at start: a library whose codes mean other errors is refused.
 var sentinels = func() map[C.qor_status]*Sentinel {
 	all := []*Sentinel{
-		ErrBadArgument, ErrOutOfMemory, ErrInternal,
+		ErrBadArgument, ErrBufferTooSmall, ErrOutOfMemory, ErrInternal,
 		ErrQCNil, ErrQCVersion, ErrQCType, ErrQCNoVotes, ErrQCThresholdZero,
 		ErrQCNotStrictlyIncreasing, ErrQCBelowThreshold, ErrQCVoteNotAccept, ErrQCSigInvalid,
 		ErrQCVerifierNil, ErrQCUnknownTier, ErrQCPolicyThresholdZero, ErrQCBelowRequiredThreshold,
@@ -160,3 +163,12 @@ var sentinels = func() map[C.qor_status]*Sentinel {
 	}
 	return m
 }()
+
+// sentinelOf is the Sentinel of a status other than QOR_OK and QOR_ERR_PLAIN; ErrInternal for a
+// status this package does not know (from a later library).
+func sentinelOf(status int) *Sentinel {
+	if s, ok := sentinels[C.qor_status(status)]; ok {
+		return s
+	}
+	return ErrInternal
+}

@@ -10,35 +10,35 @@ import (
 	"qor"
 )
 
-// A key table or context is freed once: a second Close and every use after Close are refused
+// A key table or Workers are freed once: a second Close and every use after Close are refused
 // with ErrClosed, and nothing reaches the library's freed memory.
 func TestClosedHandlesRefuseUse(t *testing.T) {
 	s := signedCert(t, 3)
 	table := s.table(t)
-	ctx, err := qor.NewContext(2)
+	workers, err := qor.NewWorkers(2)
 	if err != nil {
 		t.Fatal(err)
 	}
-	if err := ctx.VerifyForPolicy(&s.qc, table, 0, 3, qor.Vesk); err != nil {
+	if err := workers.VerifyForPolicy(&s.qc, table, 0, 3, qor.Vesk); err != nil {
 		t.Fatalf("before Close: %v", err)
 	}
 	if err := table.Close(); err != nil {
 		t.Fatal(err)
 	}
-	if err := ctx.Close(); err != nil {
+	if err := workers.Close(); err != nil {
 		t.Fatal(err)
 	}
 	open := s.table(t)
 	defer open.Close()
 	for name, err := range map[string]error{
 		"KeyTable.Close again":           table.Close(),
-		"Context.Close again":            ctx.Close(),
+		"Workers.Close again":            workers.Close(),
 		"Verify with a closed table":     s.qc.Verify(table, 0),
 		"VerifyForPolicy, closed table":  s.qc.VerifyForPolicy(table, 0, 3, qor.Vesk),
-		"Context.Verify, closed context": ctx.Verify(&s.qc, open, 0),
-		"Context.VerifyForPolicy":        ctx.VerifyForPolicy(&s.qc, open, 0, 3, qor.Vesk),
-		"Context.BatchVerify":            second(ctx.BatchVerify(nil, nil)),
-		"Context.VerifyMany":             second(ctx.VerifyMany([]*qor.QuorumCert{&s.qc}, open, 0, 3, qor.Vesk)),
+		"Workers.Verify, closed workers": workers.Verify(&s.qc, open, 0),
+		"Workers.VerifyForPolicy":        workers.VerifyForPolicy(&s.qc, open, 0, 3, qor.Vesk),
+		"Workers.BatchVerify":            second(workers.BatchVerify(nil, nil)),
+		"Workers.VerifyMany":             second(workers.VerifyMany([]*qor.QuorumCert{&s.qc}, open, 0, 3, qor.Vesk)),
 	} {
 		if !errors.Is(err, qor.ErrClosed) {
 			t.Errorf("%s: %v, want ErrClosed", name, err)
@@ -77,12 +77,12 @@ func TestNilValuesAreRefusedByTheLibrary(t *testing.T) {
 	}
 }
 
-// One key table and one context serve many goroutines at once; closing them while calls run
+// One key table and one set of Workers serve many goroutines at once; closing them while calls run
 // lets each call finish or refuses it with ErrClosed, never more. Run with -race.
 func TestHandlesSharedBetweenGoroutines(t *testing.T) {
 	s := signedCert(t, 4)
 	table := s.table(t)
-	ctx, err := qor.NewContext(2)
+	workers, err := qor.NewWorkers(2)
 	if err != nil {
 		t.Fatal(err)
 	}
@@ -94,7 +94,7 @@ func TestHandlesSharedBetweenGoroutines(t *testing.T) {
 			defer wg.Done()
 			for i := 0; i < 4; i++ {
 				if g%2 == 0 {
-					errs <- ctx.VerifyForPolicy(&s.qc, table, 0, 3, qor.Vesk)
+					errs <- workers.VerifyForPolicy(&s.qc, table, 0, 3, qor.Vesk)
 				} else {
 					errs <- s.qc.VerifyForPolicy(table, 0, 3, qor.Vesk)
 				}
@@ -105,7 +105,7 @@ func TestHandlesSharedBetweenGoroutines(t *testing.T) {
 	go func() {
 		defer wg.Done()
 		errs <- table.Close()
-		errs <- ctx.Close()
+		errs <- workers.Close()
 	}()
 	wg.Wait()
 	close(errs)
@@ -119,14 +119,14 @@ func TestHandlesSharedBetweenGoroutines(t *testing.T) {
 	}
 }
 
-// A key table or context dropped without Close is freed by its finalizer.
+// A key table or Workers dropped without Close is freed by its finalizer.
 func TestFinalizerFreesDroppedHandles(t *testing.T) {
 	s := signedCert(t, 2)
 	before := qor.LiveHandles()
 	func() {
 		for i := 0; i < 5; i++ {
 			s.table(t)
-			if _, err := qor.NewContext(1); err != nil {
+			if _, err := qor.NewWorkers(1); err != nil {
 				t.Fatal(err)
 			}
 		}

@@ -117,20 +117,20 @@ func (t *KeyTable) use(f func(*C.qor_key_table) error) error {
 	return f(t.h)
 }
 
-// Context holds threads for verification work. Its methods may be called by many goroutines at
-// once; they take its threads in turn. A nil *Context does the work on the calling thread. Close
-// stops the threads once the calls using them have returned; a context dropped unclosed is closed
-// by a finalizer. A call after Close returns ErrClosed.
-type Context struct {
+// Workers are threads for verification work (the library's qor_context). Their methods may be
+// called by many goroutines at once; they take the threads in turn. A nil *Workers does the work
+// on the calling thread. Close stops the threads once the calls using them have returned; Workers
+// dropped unclosed are closed by a finalizer. A call after Close returns ErrClosed.
+type Workers struct {
 	mu sync.RWMutex
 	h  *C.qor_context
 }
 
-// NewContext makes a context whose calls use `threads` threads, the calling one among them: it
+// NewWorkers makes Workers whose calls use `threads` threads, the calling one among them: it
 // starts threads - 1 (none for 0 or 1).
-func NewContext(threads int) (*Context, error) {
+func NewWorkers(threads int) (*Workers, error) {
 	if threads < 0 || threads > math.MaxUint32 {
-		return nil, &Error{Text: fmt.Sprintf("qor: NewContext: %d threads", threads), Sentinel: ErrBadArgument}
+		return nil, &Error{Text: fmt.Sprintf("qor: NewWorkers: %d threads", threads), Sentinel: ErrBadArgument}
 	}
 	var h *C.qor_context
 	if err := call(func(e *C.qor_error) C.qor_status {
@@ -139,85 +139,85 @@ func NewContext(threads int) (*Context, error) {
 		return nil, err
 	}
 	liveHandles.Add(1)
-	c := &Context{h: h}
-	runtime.SetFinalizer(c, (*Context).free)
-	return c, nil
+	w := &Workers{h: h}
+	runtime.SetFinalizer(w, (*Workers).free)
+	return w, nil
 }
 
-// Close stops the context's threads once the calls using them have returned. A second Close
+// Close stops the threads once the calls using them have returned. A second Close
 // returns ErrClosed.
-func (c *Context) Close() error {
-	c.mu.Lock()
-	defer c.mu.Unlock()
-	if c.h == nil {
+func (w *Workers) Close() error {
+	w.mu.Lock()
+	defer w.mu.Unlock()
+	if w.h == nil {
 		return ErrClosed
 	}
-	runtime.SetFinalizer(c, nil)
-	c.free()
+	runtime.SetFinalizer(w, nil)
+	w.free()
 	return nil
 }
 
-func (c *Context) free() {
-	C.qor_context_free(c.h)
-	c.h = nil
+func (w *Workers) free() {
+	C.qor_context_free(w.h)
+	w.h = nil
 	liveHandles.Add(-1)
 }
 
-func (c *Context) use(f func(*C.qor_context) error) error {
-	if c == nil {
+func (w *Workers) use(f func(*C.qor_context) error) error {
+	if w == nil {
 		return f(nil)
 	}
-	c.mu.RLock()
-	defer c.mu.RUnlock()
-	if c.h == nil {
+	w.mu.RLock()
+	defer w.mu.RUnlock()
+	if w.h == nil {
 		return ErrClosed
 	}
-	return f(c.h)
+	return f(w.h)
 }
 
-// BatchVerify is the package's BatchVerify on the context's threads.
-func (c *Context) BatchVerify(msg []byte, batch []KeyedSignature) (int, error) {
+// BatchVerify is the package's BatchVerify on the workers' threads.
+func (w *Workers) BatchVerify(msg []byte, batch []KeyedSignature) (int, error) {
 	first := 0
-	err := c.use(func(ctx *C.qor_context) error {
+	err := w.use(func(ctx *C.qor_context) error {
 		first = batchVerify(ctx, msg, batch)
 		return nil
 	})
 	return first, err
 }
 
-// Verify is QuorumCert.Verify with the signatures checked on the context's threads.
-func (c *Context) Verify(qc *QuorumCert, t *KeyTable, epochHeight uint64) error {
-	return judge(c, qc, t, func(cert *C.qor_cert, table *C.qor_key_table, ctx *C.qor_context, e *C.qor_error) C.qor_status {
+// Verify is QuorumCert.Verify with the signatures checked on the workers' threads.
+func (w *Workers) Verify(qc *QuorumCert, t *KeyTable, epochHeight uint64) error {
+	return judge(w, qc, t, func(cert *C.qor_cert, table *C.qor_key_table, ctx *C.qor_context, e *C.qor_error) C.qor_status {
 		return C.qor_cert_verify(cert, table, C.uint64_t(epochHeight), ctx, e)
 	})
 }
 
-// VerifyForPolicy is QuorumCert.VerifyForPolicy with the signatures checked on the context's
+// VerifyForPolicy is QuorumCert.VerifyForPolicy with the signatures checked on the workers'
 // threads.
-func (c *Context) VerifyForPolicy(qc *QuorumCert, t *KeyTable, epochHeight uint64, requiredThreshold uint32, acceptedTier Finality) error {
-	return judge(c, qc, t, func(cert *C.qor_cert, table *C.qor_key_table, ctx *C.qor_context, e *C.qor_error) C.qor_status {
+func (w *Workers) VerifyForPolicy(qc *QuorumCert, t *KeyTable, epochHeight uint64, requiredThreshold uint32, acceptedTier Finality) error {
+	return judge(w, qc, t, func(cert *C.qor_cert, table *C.qor_key_table, ctx *C.qor_context, e *C.qor_error) C.qor_status {
 		return C.qor_cert_verify_for_policy(cert, table, C.uint64_t(epochHeight),
 			C.uint32_t(requiredThreshold), C.uint8_t(acceptedTier), ctx, e)
 	})
 }
 
-func judge(c *Context, qc *QuorumCert, t *KeyTable, f func(*C.qor_cert, *C.qor_key_table, *C.qor_context, *C.qor_error) C.qor_status) error {
+func judge(w *Workers, qc *QuorumCert, t *KeyTable, f func(*C.qor_cert, *C.qor_key_table, *C.qor_context, *C.qor_error) C.qor_status) error {
 	return withHolder(func(e *C.qor_error) error {
 		cert, err := qc.toC(e)
 		if err != nil {
 			return err
 		}
 		defer freeCert(cert)
-		return c.use(func(ctx *C.qor_context) error {
+		return w.use(func(ctx *C.qor_context) error {
 			return t.use(func(table *C.qor_key_table) error { return check(f(cert, table, ctx, e), e) })
 		})
 	})
 }
 
 // VerifyMany judges many certificates against one table and one policy, their work shared out
-// over the context's threads: verdicts[i] is what qcs[i].VerifyForPolicy gives (nil when it
+// over the workers' threads: verdicts[i] is what qcs[i].VerifyForPolicy gives (nil when it
 // passes). err is the failure of the call itself (ErrClosed, memory), with no verdicts.
-func (c *Context) VerifyMany(qcs []*QuorumCert, t *KeyTable, epochHeight uint64, requiredThreshold uint32, acceptedTier Finality) (verdicts []error, err error) {
+func (w *Workers) VerifyMany(qcs []*QuorumCert, t *KeyTable, epochHeight uint64, requiredThreshold uint32, acceptedTier Finality) (verdicts []error, err error) {
 	certs := make([]*C.qor_cert, len(qcs))
 	holders := make([]*C.qor_error, len(qcs))
 	defer func() {
@@ -235,7 +235,7 @@ func (c *Context) VerifyMany(qcs []*QuorumCert, t *KeyTable, epochHeight uint64,
 		}
 	}
 	statuses := make([]C.qor_status, len(qcs))
-	err = c.use(func(ctx *C.qor_context) error {
+	err = w.use(func(ctx *C.qor_context) error {
 		return t.use(func(table *C.qor_key_table) error {
 			var certsPtr **C.qor_cert
 			var statusesPtr *C.qor_status

@@ -8,7 +8,7 @@
 //
 // Values are plain Go values: fixed-size byte arrays for IDs, keys and signatures, structs for
 // positions, certificates and profiles. Only two types hold memory of the library: KeyTable and
-// Context. Close them when done; a finalizer frees one that is dropped unclosed. Both may be used
+// Workers. Close them when done; a finalizer frees one that is dropped unclosed. Both may be used
 // by many goroutines at once; a call on a closed one returns ErrClosed.
 //
 // A function that can be refused returns an error: a *Error with the library's exact text, which

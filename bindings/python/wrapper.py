@@ -36,6 +36,13 @@ def _items(i: Inputs, key: str, width: int) -> list[bytes]:
     return [b[k:k + width] for k in range(0, len(b), width)]
 
 
+def _first_invalid(i: Inputs) -> int:
+    """The batch check's answer as the corpus writes it: the number of entries when all verify."""
+    pks, sigs = _items(i, "pks", 48), _items(i, "sigs", 96)
+    first = qor.first_invalid_signature(_b(i, "message"), pks, sigs)
+    return len(pks) if first is None else first
+
+
 def position(i: Inputs) -> qor.VotePosition:
     return qor.VotePosition(height=int(i["height"]), round=i["round"],
                             **{k: _b(i, k) for k in POSITION_IDS})
@@ -124,8 +131,7 @@ OPERATIONS: dict[str, Callable[[Inputs], Outputs]] = {
     "public_key_from_bytes":
         lambda i: {"pk": qor.public_key_from_compressed_bytes(_b(i, "bytes")).hex()},
     "signature_from_bytes": lambda i: {"sig": qor.signature_from_bytes(_b(i, "bytes")).hex()},
-    "batch_verify": lambda i: {"first_invalid": qor.first_invalid_signature(
-        _b(i, "message"), _items(i, "pks", 48), _items(i, "sigs", 96))},
+    "batch_verify": lambda i: {"first_invalid": _first_invalid(i)},
     "node_id_string": lambda i: {"text": qor.node_id_string(_b(i, "node_id")),
                                  "json": qor.node_id_json(_b(i, "node_id"))},
     "node_id_from_string": lambda i: {"node_id": qor.node_id_from_string(i["text"]).hex()},

@@ -288,8 +288,8 @@ def _error_of(err: int) -> errors.Error:
     text = raw.decode("utf-8", "surrogateescape")
     if status == errors.PlainError.status:
         return errors.PlainError(text, status, "")
-    if 0 < status < errors.PlainError.status:
-        return errors.InterfaceError(text, status, "")
+    if status in errors.INTERFACE_ERRORS:
+        return errors.INTERFACE_ERRORS[status](text, status, "")
     return errors.SENTINELS.get(status, errors.Error)(text, status, status_name(status) or "")
 
 

@@ -3,8 +3,10 @@
 An object that owns a handle (a key table, a context) keeps a Handle. Each call holds the pointer
 for its duration (`with handle as ptr:`, or acquire() and release()). close() frees the handle at
 once when no call holds it, else when the last one lets it go, and does nothing the second time.
-A handle whose owner is collected without close() is freed then (weakref.finalize). Using a
-closed handle raises ValueError, as a closed file does.
+A handle whose owner is collected without close() is closed then, the same way. At interpreter
+exit an unclosed handle is left to the process's end, not freed: atexit handlers and daemon
+threads may still be using it, as they may still use an open file. Using a closed handle raises
+ValueError, as a closed file does.
 """
 
 from __future__ import annotations
@@ -15,7 +17,7 @@ from typing import Any, Callable
 
 
 class Handle:
-    __slots__ = ("_ptr", "_what", "_lock", "_users", "_closed", "_free", "__weakref__")
+    __slots__ = ("_ptr", "_what", "_lock", "_users", "_closed", "_free", "_finalizer")
 
     def __init__(self, owner: Any, ptr: int, free: Callable[[int], None], what: str) -> None:
         self._ptr = ptr
@@ -23,7 +25,10 @@ class Handle:
         self._lock = threading.Lock()
         self._users = 0
         self._closed = False
-        self._free = weakref.finalize(owner, free, ptr)
+        self._free = free
+        # The finalizer holds this handle, never its owner, and closes it as close() does.
+        self._finalizer = weakref.finalize(owner, self.close)
+        self._finalizer.atexit = False
 
     @property
     def closed(self) -> bool:
@@ -40,7 +45,7 @@ class Handle:
         with self._lock:
             self._users -= 1
             if self._closed and self._users == 0:
-                self._free()
+                self._free(self._ptr)
 
     def __enter__(self) -> int:
         return self.acquire()
@@ -53,8 +58,9 @@ class Handle:
             if self._closed:
                 return
             self._closed = True
+            self._finalizer.detach()
             if self._users == 0:
-                self._free()
+                self._free(self._ptr)
 
 
 class _Absent:

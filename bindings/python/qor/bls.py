@@ -141,10 +141,11 @@ def signature_from_bytes(data: bytes) -> bytes:
 
 
 def first_invalid_signature(message: bytes, public_keys: Sequence[bytes],
-                            signatures: Sequence[bytes], context: Context | None = None) -> int:
+                            signatures: Sequence[bytes],
+                            context: Context | None = None) -> int | None:
     """The index of the first entry (public_keys[i], signatures[i]) over `message` for which
-    verify() would answer False, or the number of entries when all verify. One batch check with
-    fresh random weights, on the threads of `context` (None: the calling thread only)."""
+    verify() would answer False, or None when all verify. One batch check with fresh random
+    weights, on the threads of `context` (None: the calling thread only)."""
     message = _args.as_bytes(message, "message")
     pks = [_args.as_bytes(pk, "public key") for pk in public_keys]
     sigs = [_args.as_bytes(sig, "signature") for sig in signatures]
@@ -159,4 +160,4 @@ def first_invalid_signature(message: bytes, public_keys: Sequence[bytes],
     with context_handle(context) as ctx:
         call(lib.qor_batch_verify, message, len(message), b"".join(pks[:count]),
              b"".join(sigs[:count]), count, ctx, byref(first))
-    return first.value
+    return None if first.value == len(pks) else first.value

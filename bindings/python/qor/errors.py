@@ -6,10 +6,16 @@ plain refusal). When an error wraps several sentinels, its class is that of the 
 that refused: a Base58 failure inside cb58 decoding is ErrBase58Decoding. Class names are the
 sentinels' names with a capital first letter (errShortNodeID is ErrShortNodeID); e.sentinel keeps
 the engine's spelling. Callers classify refusals by class, never by text.
+
+The refusals of bytes or text that cannot be decoded or encoded (a truncated certificate, a
+public key off the curve, a bad cb58 checksum, invalid hex) are also ValueErrors, as
+binascii.Error is. A failure of the C interface itself is an InterfaceError, one class per status;
+the library running out of memory is also a MemoryError.
 """
 
 __all__ = [
-    "Error", "InterfaceError", "PlainError", "SENTINELS",
+    "Error", "InterfaceError", "BadArgumentError", "BufferTooSmallError", "OutOfMemoryError",
+    "InternalError", "PlainError", "SENTINELS", "INTERFACE_ERRORS",
     "ErrQCNil", "ErrQCVersion", "ErrQCType", "ErrQCNoVotes", "ErrQCThresholdZero",
     "ErrQCNotStrictlyIncreasing", "ErrQCBelowThreshold", "ErrQCVoteNotAccept", "ErrQCSigInvalid",
     "ErrQCVerifierNil", "ErrQCUnknownTier", "ErrQCPolicyThresholdZero",
@@ -47,8 +53,34 @@ class Error(Exception):
 
 
 class InterfaceError(Error):
-    """A failure of the C interface itself (a bad argument, a buffer too small, memory, an
-    internal failure); the binding checks its arguments, so this means something went wrong."""
+    """A failure of the C interface itself rather than a refusal of the engine: one of the four
+    classes below, by its status. The binding checks its arguments and sizes its buffers, so
+    only OutOfMemoryError is expected, when the library's memory runs out."""
+
+
+class BadArgumentError(InterfaceError, ValueError):
+    """The C interface refused an argument (a NULL pointer, an unknown selector, a size that
+    overflows); the text names it."""
+
+    status = 1
+
+
+class BufferTooSmallError(InterfaceError):
+    """A buffer given to the C interface was too small for its result."""
+
+    status = 2
+
+
+class OutOfMemoryError(InterfaceError, MemoryError):
+    """The library ran out of memory."""
+
+    status = 3
+
+
+class InternalError(InterfaceError):
+    """A failure the library does not expect; the text says what."""
+
+    status = 4
 
 
 class PlainError(Error):
@@ -72,12 +104,12 @@ class ErrQCUnknownTier(Error): status = 110
 class ErrQCPolicyThresholdZero(Error): status = 111
 class ErrQCBelowRequiredThreshold(Error): status = 112
 class ErrQCTierNotAccepted(Error): status = 113
-class ErrQCTooLarge(Error): status = 114
-class ErrQCHeaderTruncated(Error): status = 115
-class ErrQCVoteTruncated(Error): status = 116
-class ErrQCTrailingBytes(Error): status = 117
-class ErrQCAcceptByte(Error): status = 118
-class ErrQCSignatureLength(Error): status = 119
+class ErrQCTooLarge(Error, ValueError): status = 114
+class ErrQCHeaderTruncated(Error, ValueError): status = 115
+class ErrQCVoteTruncated(Error, ValueError): status = 116
+class ErrQCTrailingBytes(Error, ValueError): status = 117
+class ErrQCAcceptByte(Error, ValueError): status = 118
+class ErrQCSignatureLength(Error, ValueError): status = 119
 class ErrKeyTableDuplicateNode(Error): status = 120
 class ErrKeyTableAbsentKey(Error): status = 121
 
@@ -93,32 +125,37 @@ class ErrBridgeProfileFieldUnknown(Error): status = 207
 class ErrBridgeProfileClassicalUnderStrict(Error): status = 208
 
 # BLS keys and signatures.
-class ErrFailedSecretKeyDeserialize(Error): status = 300
-class ErrFailedSignatureDecompress(Error): status = 301
-class ErrInvalidSignature(Error): status = 302
-class ErrPublicKeyLength(Error): status = 303
-class ErrPublicKeyEncoding(Error): status = 304
-class ErrPublicKeyNotOnCurve(Error): status = 305
-class ErrPublicKeyInfinity(Error): status = 306
-class ErrPublicKeyNotInGroup(Error): status = 307
+class ErrFailedSecretKeyDeserialize(Error, ValueError): status = 300
+class ErrFailedSignatureDecompress(Error, ValueError): status = 301
+class ErrInvalidSignature(Error, ValueError): status = 302
+class ErrPublicKeyLength(Error, ValueError): status = 303
+class ErrPublicKeyEncoding(Error, ValueError): status = 304
+class ErrPublicKeyNotOnCurve(Error, ValueError): status = 305
+class ErrPublicKeyInfinity(Error, ValueError): status = 306
+class ErrPublicKeyNotInGroup(Error, ValueError): status = 307
 
 # Identifiers, cb58 and hex.
-class ErrShortNodeID(Error): status = 400
-class ErrMissingQuotes(Error): status = 401
-class ErrMissingPrefix(Error): status = 402
-class ErrBase58Decoding(Error): status = 403
-class ErrBase58ZeroLength(Error): status = 404
-class ErrBase58HighBit(Error): status = 405
-class ErrBase58InvalidDigit(Error): status = 406
-class ErrBase58Overflow(Error): status = 407
-class ErrMissingChecksum(Error): status = 408
-class ErrBadChecksum(Error): status = 409
-class ErrEncodingOverFlow(Error): status = 410
-class ErrInvalidHashLen(Error): status = 411
-class ErrInvalidHex(Error): status = 412
+class ErrShortNodeID(Error, ValueError): status = 400
+class ErrMissingQuotes(Error, ValueError): status = 401
+class ErrMissingPrefix(Error, ValueError): status = 402
+class ErrBase58Decoding(Error, ValueError): status = 403
+class ErrBase58ZeroLength(Error, ValueError): status = 404
+class ErrBase58HighBit(Error, ValueError): status = 405
+class ErrBase58InvalidDigit(Error, ValueError): status = 406
+class ErrBase58Overflow(Error, ValueError): status = 407
+class ErrMissingChecksum(Error, ValueError): status = 408
+class ErrBadChecksum(Error, ValueError): status = 409
+class ErrEncodingOverFlow(Error, ValueError): status = 410
+class ErrInvalidHashLen(Error, ValueError): status = 411
+class ErrInvalidHex(Error, ValueError): status = 412
 
 
 SENTINELS: dict[int, type[Error]] = {
     cls.status: cls for cls in Error.__subclasses__() if cls.__name__.startswith("Err")
 }
 """The class of each status that stands for a sentinel."""
+
+INTERFACE_ERRORS: dict[int, type[InterfaceError]] = {
+    cls.status: cls for cls in InterfaceError.__subclasses__()
+}
+"""The class of each status of the C interface itself (1 to 4)."""

@@ -132,10 +132,11 @@ class BadInput(unittest.TestCase):
         self.assertFalse(qor.verify(pk, sig + b"\x00", message))
         # In a batch it is invalid where it stands; an invalid entry before it still decides.
         good = [(pk, sig)] * 3
-        for batch, first in [(good, 3), (good[:1] + [(pk[:47], sig)] + good, 1),
+        for batch, first in [(good, None), (good[:1] + [(pk[:47], sig)] + good, 1),
                              ([(pk, bytes(96))] + [(pk[:47], sig)], 0)]:
             pks, sigs = [p for p, _ in batch], [s for _, s in batch]
             self.assertEqual(qor.first_invalid_signature(message, pks, sigs), first)
+        self.assertIsNone(qor.first_invalid_signature(message, [], []))
         # A secret key of the wrong length is refused as a secret key of bad bytes.
         calls: list[Callable[[], bytes]] = [lambda: qor.sign(sk[:31], message),
                                             lambda: qor.public_from_secret_key(sk + b"\x00")]
@@ -153,6 +154,88 @@ class BadInput(unittest.TestCase):
         with self.assertRaises(qor.ErrInvalidHex):
             qor.hex_decode("0g")
         self.assertEqual(qor.hex_decode("0aFF"), b"\x0a\xff")
+
+    def test_bytes_or_text_that_do_not_decode_are_value_errors_and_verdicts_are_not(self) -> None:
+        undecodable: list[Callable[[], Any]] = [
+            lambda: qor.hex_decode("0g"),
+            lambda: qor.cb58_decode("1"),
+            lambda: qor.node_id_from_string("NodeID-1"),
+            lambda: qor.QuorumCert.unmarshal_binary(bytes(279)),
+            lambda: qor.public_key_from_compressed_bytes(bytes(48)),
+            lambda: qor.signature_from_bytes(bytes(96)),
+            lambda: qor.secret_key_from_bytes(bytes(32)),
+        ]
+        for call in undecodable:
+            with self.assertRaises(ValueError):
+                call()
+        with COMMITTEE.key_table() as table:
+            with self.assertRaises(qor.ErrQCBelowThreshold) as caught:
+                COMMITTEE.cert(2, threshold=3).verify(table, epoch_height=0)
+        self.assertNotIsInstance(caught.exception, ValueError)
+
+    def test_each_status_of_the_interface_itself_has_its_own_class(self) -> None:
+        cases = [(1, qor.BadArgumentError, ValueError), (2, qor.BufferTooSmallError, None),
+                 (3, qor.OutOfMemoryError, MemoryError), (4, qor.InternalError, None)]
+        for status, cls, builtin in cases:
+            with self.subTest(status), \
+                    mock.patch.object(_capi.lib, "qor_error_status", lambda err: status):
+                holder = _capi.ErrorHolder()
+                try:
+                    e = holder.error()
+                finally:
+                    holder.free()
+                self.assertIs(type(e), cls)
+                self.assertEqual(e.status, status)
+                self.assertIsInstance(e, qor.InterfaceError)
+                if builtin is not None:
+                    self.assertIsInstance(e, builtin)
+        # The library's own refusal of an argument, with its text.
+        length = ctypes.c_size_t()
+        with self.assertRaises(qor.BadArgumentError) as caught:
+            _capi.call(_capi.lib.qor_node_id_string, None, ctypes.create_string_buffer(64),
+                       ctypes.byref(length))
+        self.assertTrue(caught.exception.text)
+
+
+PRELUDE = """
+import atexit, os, threading
+from qor import _capi
+from tests.committee import Committee
+free = _capi.lib.qor_key_table_free
+def announced_free(ptr: int) -> None:
+    os.write(1, b"freed\\n")
+    free(ptr)
+_capi.lib.qor_key_table_free = announced_free
+"""
+
+# Programs that use a table while the interpreter exits: an atexit handler registered before the
+# first table, which runs after the finalizers' own exit hook; a daemon thread verifying. Each
+# free of a table says so on stdout, so a free under a running verification shows even when it
+# does not crash.
+EXIT_PROGRAMS = {
+    "atexit handler": """
+committee = Committee.of(4)
+cert = committee.cert(3)
+def judge() -> None:
+    cert.verify(table, epoch_height=0)
+    print("verified, closed:", table.closed)
+atexit.register(judge)
+table = committee.key_table()
+""",
+    "daemon thread": """
+committee = Committee.of(8)
+cert = committee.cert(8)
+table = committee.key_table()
+verifying = threading.Event()
+def judge() -> None:
+    while True:
+        verifying.set()
+        cert.verify(table, epoch_height=0)
+threading.Thread(target=judge, daemon=True).start()
+verifying.wait()
+print("verified, closed:", table.closed)
+""",
+}
 
 
 class Handles(unittest.TestCase):
@@ -204,6 +287,17 @@ class Handles(unittest.TestCase):
         del owner
         gc.collect()
         self.assertEqual(freed, [42])
+
+    def test_tables_in_use_at_interpreter_exit_are_not_freed_under_their_callers(self) -> None:
+        root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        for what, program in EXIT_PROGRAMS.items():
+            code = PRELUDE + program
+            for _ in range(3):
+                with self.subTest(what):
+                    done = subprocess.run([sys.executable, "-c", code], cwd=root,
+                                          capture_output=True, text=True, timeout=120)
+                    self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                     (0, "verified, closed: False\n", ""))
 
     def test_tables_are_made_by_their_constructors_only(self) -> None:
         with self.assertRaises(TypeError):

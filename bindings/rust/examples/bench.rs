@@ -16,7 +16,7 @@ mod common;
 use std::process::Command;
 use std::time::{Duration, Instant};
 
-use qor::tier;
+use qor::{Policy, Tier};
 
 const ROUNDS: usize = 5;
 const ROUND_TIME: Duration = Duration::from_millis(500);
@@ -149,7 +149,11 @@ fn main() {
     let (mut message, mut accept) = ([0u8; qor::VOTE_MESSAGE_SIZE], false);
     let (mut total, mut sum) = (0u64, 0u64);
     let mut verify = || {
-        cert.verify_for_policy(&table, 0, 67, tier::VESK, None)
+        let policy = Policy {
+            required_threshold: 67,
+            accepted_tier: Tier::VESK,
+        };
+        cert.verify_for_policy(&table, 0, policy)
             .expect("a certificate that verifies")
     };
     let mut vote_message = || {

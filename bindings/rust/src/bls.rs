@@ -18,27 +18,37 @@ pub struct SecretKey {
 }
 
 impl SecretKey {
-    /// The key KeyGen derives from `seed`, which must hold at least 32 bytes (a shorter one is
-    /// the plain refusal "seed must be at least 32 bytes").
+    /// The key KeyGen derives from `seed`.
+    ///
+    /// # Errors
+    ///
+    /// A seed shorter than 32 bytes is the plain refusal "seed must be at least 32 bytes".
     pub fn from_seed(seed: &[u8]) -> Result<SecretKey> {
         ffi::secret_key_from_seed(seed).map(|bytes| SecretKey { bytes })
     }
 
-    /// `bytes` as a secret key: 32 bytes holding a value in 1 ..= r-1, else
+    /// `bytes` as a secret key: 32 bytes holding a value in 1 ..= r-1.
+    ///
+    /// # Errors
+    ///
+    /// Anything else is
     /// [`ErrorKind::FailedSecretKeyDeserialize`](crate::ErrorKind::FailedSecretKeyDeserialize).
     pub fn from_bytes(bytes: &[u8]) -> Result<SecretKey> {
         ffi::secret_key_from_bytes(bytes).map(|bytes| SecretKey { bytes })
     }
 
+    #[must_use]
     pub fn as_bytes(&self) -> &[u8; SECRET_KEY_SIZE] {
         &self.bytes
     }
 
+    #[must_use]
     pub fn public_key(&self) -> PublicKey {
         PublicKey(ffi::public_key_from_secret_key(&self.bytes))
     }
 
     /// The signature of `message`, of any length.
+    #[must_use]
     pub fn sign(&self, message: &[u8]) -> Signature {
         Signature(ffi::sign(&self.bytes, message))
     }
@@ -62,19 +72,24 @@ impl fmt::Debug for SecretKey {
 pub struct PublicKey([u8; PUBLIC_KEY_SIZE]);
 
 impl PublicKey {
-    /// `bytes` checked as a public key. Refusals in the order checked:
-    /// [`ErrorKind::PublicKeyLength`](crate::ErrorKind::PublicKeyLength), `PublicKeyEncoding`,
-    /// `PublicKeyNotOnCurve`, `PublicKeyInfinity`, `PublicKeyNotInGroup`.
+    /// `bytes` checked as a public key usable for verification.
+    ///
+    /// # Errors
+    ///
+    /// In the order checked: [`ErrorKind::PublicKeyLength`](crate::ErrorKind::PublicKeyLength),
+    /// `PublicKeyEncoding`, `PublicKeyNotOnCurve`, `PublicKeyInfinity`, `PublicKeyNotInGroup`.
     pub fn from_bytes(bytes: &[u8]) -> Result<PublicKey> {
         ffi::public_key_from_bytes(bytes).map(PublicKey)
     }
 
+    #[must_use]
     pub fn as_bytes(&self) -> &[u8; PUBLIC_KEY_SIZE] {
         &self.0
     }
 
     /// Whether `signature` signs `message` under this key. The signature at infinity never
     /// verifies.
+    #[must_use]
     pub fn verify(&self, message: &[u8], signature: &Signature) -> bool {
         ffi::verify(&self.0, &signature.0, message)
     }
@@ -86,36 +101,95 @@ impl PublicKey {
 pub struct Signature([u8; SIGNATURE_SIZE]);
 
 impl Signature {
-    /// `bytes` checked as a signature: 96 bytes that decompress (else
-    /// [`ErrorKind::FailedSignatureDecompress`](crate::ErrorKind::FailedSignatureDecompress)) to
-    /// a point of the subgroup (else [`ErrorKind::InvalidSignature`](crate::ErrorKind::InvalidSignature)).
+    /// `bytes` checked as a signature: 96 bytes that decompress to a point of the subgroup.
+    ///
+    /// # Errors
+    ///
+    /// [`ErrorKind::FailedSignatureDecompress`](crate::ErrorKind::FailedSignatureDecompress) for
+    /// bytes that do not decompress, [`ErrorKind::InvalidSignature`](crate::ErrorKind::InvalidSignature)
+    /// for a point outside the subgroup.
     pub fn from_bytes(bytes: &[u8]) -> Result<Signature> {
         ffi::signature_from_bytes(bytes).map(Signature)
     }
 
+    #[must_use]
     pub fn as_bytes(&self) -> &[u8; SIGNATURE_SIZE] {
         &self.0
     }
 }
 
-/// Checks many signatures over one message in one batch, with fresh random weights: `None` when
-/// every entry verifies, else the index of the first entry whose [`PublicKey::verify`] would be
-/// false. The work runs on the threads of `ctx` (`None`: the calling thread).
-pub fn batch_verify(
-    message: &[u8],
-    entries: &[(PublicKey, Signature)],
-    ctx: Option<&Context>,
-) -> Result<Option<usize>> {
-    let mut keys = Vec::with_capacity(entries.len() * PUBLIC_KEY_SIZE);
-    let mut signatures = Vec::with_capacity(entries.len() * SIGNATURE_SIZE);
-    for (key, signature) in entries {
-        keys.extend_from_slice(&key.0);
-        signatures.extend_from_slice(&signature.0);
+/// Checks many signatures over one message in one batch, with fresh random weights, on the
+/// calling thread: `None` when every entry verifies, else the index of the first entry whose
+/// [`PublicKey::verify`] would be false. Entries are bytes (`&[u8]`, `Vec<u8>`, or this crate's
+/// [`PublicKey`] and [`Signature`]): one that does not decode, a wrong length included, is
+/// invalid where it stands. [`Context::batch_verify`] spreads the work over a context's threads.
+///
+/// # Errors
+///
+/// Only a failure of the library itself (memory).
+pub fn batch_verify<I, K, S>(message: &[u8], entries: I) -> Result<Option<usize>>
+where
+    I: IntoIterator<Item = (K, S)>,
+    K: AsRef<[u8]>,
+    S: AsRef<[u8]>,
+{
+    batch(message, entries, None)
+}
+
+impl Context {
+    /// [`batch_verify`] on the context's threads.
+    ///
+    /// # Errors
+    ///
+    /// As [`batch_verify`].
+    pub fn batch_verify<I, K, S>(&self, message: &[u8], entries: I) -> Result<Option<usize>>
+    where
+        I: IntoIterator<Item = (K, S)>,
+        K: AsRef<[u8]>,
+        S: AsRef<[u8]>,
+    {
+        batch(message, entries, Some(self.raw()))
     }
-    let first = ffi::batch_verify(message, &keys, &signatures, ctx.map(Context::raw))?;
-    Ok(if first < entries.len() {
+}
+
+fn batch<I, K, S>(message: &[u8], entries: I, ctx: Option<&ffi::Context>) -> Result<Option<usize>>
+where
+    I: IntoIterator<Item = (K, S)>,
+    K: AsRef<[u8]>,
+    S: AsRef<[u8]>,
+{
+    let mut keys = Vec::new();
+    let mut signatures = Vec::new();
+    let mut count = 0;
+    // An entry of the wrong length does not decode, so it is invalid where it stands: the batch
+    // before it decides whether an earlier one is.
+    let mut undecodable = None;
+    for (key, signature) in entries {
+        let (key, signature) = (key.as_ref(), signature.as_ref());
+        if key.len() != PUBLIC_KEY_SIZE || signature.len() != SIGNATURE_SIZE {
+            undecodable = Some(count);
+            break;
+        }
+        keys.extend_from_slice(key);
+        signatures.extend_from_slice(signature);
+        count += 1;
+    }
+    let first = ffi::batch_verify(message, &keys, &signatures, ctx)?;
+    Ok(if first < count {
         Some(first)
     } else {
-        None
+        undecodable
     })
+}
+
+impl AsRef<[u8]> for PublicKey {
+    fn as_ref(&self) -> &[u8] {
+        &self.0
+    }
+}
+
+impl AsRef<[u8]> for Signature {
+    fn as_ref(&self) -> &[u8] {
+        &self.0
+    }
 }

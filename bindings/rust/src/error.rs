@@ -100,6 +100,7 @@ impl ErrorKind {
     /// The name of the sentinel error this kind stands for, as the engine names it
     /// (`"ErrQCBelowThreshold"`, `"errShortNodeID"`); `""` for [`ErrorKind::Plain`] and the C
     /// interface's own kinds.
+    #[must_use]
     pub fn sentinel(self) -> &'static str {
         ffi::status_name(self as i32).unwrap_or("")
     }
@@ -133,12 +134,14 @@ impl Error {
         Error::from_status(ErrorKind::OutOfMemory as i32, "out of memory".to_owned())
     }
 
+    #[must_use]
     pub fn kind(&self) -> ErrorKind {
         self.kind
     }
 
     /// The library's exact error text
     /// ("chain: distinct accept votes below the required quorum threshold: have 1 need 3").
+    #[must_use]
     pub fn text(&self) -> &str {
         &self.text
     }
@@ -146,6 +149,7 @@ impl Error {
     /// The name of the sentinel error this error is or wraps, as the engine names it; `""` for a
     /// plain refusal. An error that wraps several is named by the outermost (a Base58 failure in
     /// cb58 decoding is `"ErrBase58Decoding"`).
+    #[must_use]
     pub fn sentinel(&self) -> &'static str {
         ffi::status_name(self.status).unwrap_or("")
     }

@@ -11,10 +11,11 @@ use std::ffi::CStr;
 use std::os::raw::{c_char, c_int, c_uint};
 use std::ptr::{self, NonNull};
 use std::slice;
-use std::sync::atomic::{compiler_fence, Ordering};
+use std::sync::atomic::{compiler_fence, AtomicU32, Ordering};
+use std::sync::Once;
 
 use crate::bls::{PUBLIC_KEY_SIZE, SECRET_KEY_SIZE, SIGNATURE_SIZE};
-use crate::cert::{CertHeader, Vote, VotePosition, VOTE_MESSAGE_SIZE};
+use crate::cert::{CertHeader, Policy, Vote, VotePosition, VOTE_MESSAGE_SIZE};
 use crate::error::{Error, ErrorKind, Result};
 use crate::ids::{NodeID, NODE_ID_SIZE, SHORT_ID_SIZE};
 use crate::profile::{BridgeProfile, ChainSecurityProfile, PROFILE_DIGEST_SIZE};
@@ -386,6 +387,32 @@ pub(crate) fn status_name(status: i32) -> Option<&'static str> {
     static_text(unsafe { qor_status_name(status) })
 }
 
+// ---- The library's ABI, checked once ----------------------------------------------------------
+
+static ABI_CHECKED: Once = Once::new();
+static LINKED_ABI: AtomicU32 = AtomicU32::new(0);
+
+/// Stops, at the first call into the library and at every one after it, when the library linked
+/// has another ABI than this crate's: its structs and codes would not be the ones declared here.
+/// Every entry point that makes something of the library's checks; a handle's own methods need
+/// not, as the handle was made by a checked call.
+fn check_abi() {
+    ABI_CHECKED.call_once(|| LINKED_ABI.store(abi_version(), Ordering::Relaxed));
+    if let Some(why) = abi_mismatch(LINKED_ABI.load(Ordering::Relaxed)) {
+        panic!("{}", why);
+    }
+}
+
+fn abi_mismatch(linked: u32) -> Option<String> {
+    (linked != crate::ABI_VERSION).then(|| {
+        format!(
+            "qor: the linked libqor_capi has ABI version {}; this crate is written for ABI version {}",
+            linked,
+            crate::ABI_VERSION
+        )
+    })
+}
+
 /// Where calls leave their status and text: one qor_error, freed when dropped.
 struct ErrorHolder(NonNull<QorError>);
 
@@ -502,27 +529,34 @@ pub(crate) fn wipe(bytes: &mut [u8]) {
 
 // SAFETY (all six): plain functions of integers.
 pub(crate) fn two_thirds_stake_floor(total: u64) -> u64 {
+    check_abi();
     unsafe { qor_two_thirds_stake_floor(total) }
 }
 pub(crate) fn half_stake_floor(total: u64) -> u64 {
+    check_abi();
     unsafe { qor_half_stake_floor(total) }
 }
 pub(crate) fn equal_stake_supermajority_threshold(n: i64) -> i64 {
+    check_abi();
     unsafe { qor_equal_stake_supermajority_threshold(n) }
 }
 pub(crate) fn vesk_quorum(n: i64) -> i64 {
+    check_abi();
     unsafe { qor_vesk_quorum(n) }
 }
 pub(crate) fn vesk_signer_floor(n: i64) -> i64 {
+    check_abi();
     unsafe { qor_vesk_signer_floor(n) }
 }
 pub(crate) fn alpha_for_k(k: i64) -> i64 {
+    check_abi();
     unsafe { qor_alpha_for_k(k) }
 }
 
 // ---- The vote message, keys and signatures ------------------------------------------------------
 
 pub(crate) fn vote_message(position: &VotePosition, accept: bool) -> [u8; VOTE_MESSAGE_SIZE] {
+    check_abi();
     let mut out = [0u8; VOTE_MESSAGE_SIZE];
     // SAFETY: `position` has the layout of qor_vote_position; `out` holds 226 bytes.
     let status = unsafe { qor_vote_message(position, accept, out.as_mut_ptr(), ptr::null_mut()) };
@@ -531,17 +565,20 @@ pub(crate) fn vote_message(position: &VotePosition, accept: bool) -> [u8; VOTE_M
 }
 
 pub(crate) fn secret_key_from_seed(seed: &[u8]) -> Result<[u8; SECRET_KEY_SIZE]> {
+    check_abi();
     // SAFETY: reads `seed`; writes 32 bytes.
     fixed(|out, err| unsafe { qor_secret_key_from_seed(seed.as_ptr(), seed.len(), out, err) })
 }
 
 pub(crate) fn secret_key_from_bytes(bytes: &[u8]) -> Result<[u8; SECRET_KEY_SIZE]> {
+    check_abi();
     // SAFETY: reads `bytes`; writes 32 bytes.
     fixed(|out, err| unsafe { qor_secret_key_from_bytes(bytes.as_ptr(), bytes.len(), out, err) })
 }
 
 /// The public key of a secret key that decodes.
 pub(crate) fn public_key_from_secret_key(sk: &[u8; SECRET_KEY_SIZE]) -> [u8; PUBLIC_KEY_SIZE] {
+    check_abi();
     let mut out = [0u8; PUBLIC_KEY_SIZE];
     // SAFETY: reads 32 bytes; writes 48.
     let status =
@@ -552,6 +589,7 @@ pub(crate) fn public_key_from_secret_key(sk: &[u8; SECRET_KEY_SIZE]) -> [u8; PUB
 
 /// The signature under a secret key that decodes.
 pub(crate) fn sign(sk: &[u8; SECRET_KEY_SIZE], msg: &[u8]) -> [u8; SIGNATURE_SIZE] {
+    check_abi();
     let mut out = [0u8; SIGNATURE_SIZE];
     // SAFETY: reads 32 bytes and `msg`; writes 96 bytes.
     let status = unsafe {
@@ -568,6 +606,7 @@ pub(crate) fn sign(sk: &[u8; SECRET_KEY_SIZE], msg: &[u8]) -> [u8; SIGNATURE_SIZ
 }
 
 pub(crate) fn verify(pk: &[u8; PUBLIC_KEY_SIZE], sig: &[u8; SIGNATURE_SIZE], msg: &[u8]) -> bool {
+    check_abi();
     let mut valid = false;
     // SAFETY: reads 48 bytes, 96 bytes and `msg`; writes one bool.
     let status = unsafe {
@@ -585,11 +624,13 @@ pub(crate) fn verify(pk: &[u8; PUBLIC_KEY_SIZE], sig: &[u8; SIGNATURE_SIZE], msg
 }
 
 pub(crate) fn public_key_from_bytes(bytes: &[u8]) -> Result<[u8; PUBLIC_KEY_SIZE]> {
+    check_abi();
     // SAFETY: reads `bytes`; writes 48 bytes.
     fixed(|out, err| unsafe { qor_public_key_from_bytes(bytes.as_ptr(), bytes.len(), out, err) })
 }
 
 pub(crate) fn signature_from_bytes(bytes: &[u8]) -> Result<[u8; SIGNATURE_SIZE]> {
+    check_abi();
     // SAFETY: reads `bytes`; writes 96 bytes.
     fixed(|out, err| unsafe { qor_signature_from_bytes(bytes.as_ptr(), bytes.len(), out, err) })
 }
@@ -601,6 +642,7 @@ pub(crate) fn batch_verify(
     signatures: &[u8],
     ctx: Option<&Context>,
 ) -> Result<usize> {
+    check_abi();
     let count = public_keys.len() / PUBLIC_KEY_SIZE;
     assert!(
         public_keys.len() == count * PUBLIC_KEY_SIZE && signatures.len() == count * SIGNATURE_SIZE
@@ -625,6 +667,7 @@ pub(crate) fn batch_verify(
 // ---- Identifiers, cb58 and hex ------------------------------------------------------------------
 
 pub(crate) fn node_id_string(node_id: &[u8; NODE_ID_SIZE]) -> String {
+    check_abi();
     let mut out = [0u8; NODE_ID_STRING_SIZE];
     let mut len = 0usize;
     // SAFETY: reads 20 bytes; writes at most 41 and the length.
@@ -641,6 +684,7 @@ pub(crate) fn node_id_string(node_id: &[u8; NODE_ID_SIZE]) -> String {
 }
 
 pub(crate) fn node_id_json(node_id: &[u8; NODE_ID_SIZE]) -> String {
+    check_abi();
     let mut out = [0u8; NODE_ID_JSON_SIZE];
     let mut len = 0usize;
     // SAFETY: reads 20 bytes; writes at most 43 and the length.
@@ -657,11 +701,13 @@ pub(crate) fn node_id_json(node_id: &[u8; NODE_ID_SIZE]) -> String {
 }
 
 pub(crate) fn node_id_from_string(text: &str) -> Result<[u8; NODE_ID_SIZE]> {
+    check_abi();
     // SAFETY: reads `text`; writes 20 bytes.
     fixed(|out, err| unsafe { qor_node_id_from_string(text_ptr(text), text.len(), out, err) })
 }
 
 pub(crate) fn node_id_unmarshal_json(json: &[u8], node_id: &mut [u8; NODE_ID_SIZE]) -> Result<()> {
+    check_abi();
     // SAFETY: reads `json`; reads and writes the 20 bytes of `node_id`.
     call(|err| unsafe {
         qor_node_id_unmarshal_json(json.as_ptr().cast(), json.len(), node_id.as_mut_ptr(), err)
@@ -669,6 +715,7 @@ pub(crate) fn node_id_unmarshal_json(json: &[u8], node_id: &mut [u8; NODE_ID_SIZ
 }
 
 pub(crate) fn short_id_from_string(text: &str) -> Result<[u8; SHORT_ID_SIZE]> {
+    check_abi();
     // SAFETY: reads `text`; writes 20 bytes.
     fixed(|out, err| unsafe { qor_short_id_from_string(text_ptr(text), text.len(), out, err) })
 }
@@ -677,6 +724,7 @@ pub(crate) fn short_id_from_prefixed_string(
     text: &str,
     prefix: &str,
 ) -> Result<[u8; SHORT_ID_SIZE]> {
+    check_abi();
     // SAFETY: reads `text` and `prefix`; writes 20 bytes.
     fixed(|out, err| unsafe {
         qor_short_id_from_prefixed_string(
@@ -691,11 +739,13 @@ pub(crate) fn short_id_from_prefixed_string(
 }
 
 pub(crate) fn to_short_id(bytes: &[u8]) -> Result<[u8; SHORT_ID_SIZE]> {
+    check_abi();
     // SAFETY: reads `bytes`; writes 20 bytes.
     fixed(|out, err| unsafe { qor_to_short_id(bytes.as_ptr(), bytes.len(), out, err) })
 }
 
 pub(crate) fn cb58_encode(bytes: &[u8]) -> Result<String> {
+    check_abi();
     // 2 * len + 9 bytes always hold the text and its NUL.
     let guess = bytes.len().saturating_mul(2).saturating_add(9);
     // SAFETY: reads `bytes`; writes at most `cap` bytes and the length.
@@ -706,6 +756,7 @@ pub(crate) fn cb58_encode(bytes: &[u8]) -> Result<String> {
 }
 
 pub(crate) fn cb58_decode(text: &str) -> Result<Vec<u8>> {
+    check_abi();
     // SAFETY: reads `text`; writes at most `cap` bytes and the length.
     variable(text.len(), |out, cap, len, err| unsafe {
         qor_cb58_decode(text_ptr(text), text.len(), out, cap, len, err)
@@ -713,6 +764,7 @@ pub(crate) fn cb58_decode(text: &str) -> Result<Vec<u8>> {
 }
 
 pub(crate) fn hex_decode(text: &str) -> Result<Vec<u8>> {
+    check_abi();
     // SAFETY: reads `text`; writes at most `cap` bytes and the length.
     variable(text.len() / 2, |out, cap, len, err| unsafe {
         qor_hex_decode(text_ptr(text), text.len(), out, cap, len, err)
@@ -750,6 +802,7 @@ impl Drop for Cert {
 
 impl Cert {
     pub(crate) fn new(header: &CertHeader, votes: &[Vote<'_>]) -> Result<Cert> {
+        check_abi();
         // SAFETY: `header` has the layout of qor_cert_header.
         let cert = Cert(handle(|out, err| unsafe {
             qor_cert_new(header, out, err)
@@ -772,6 +825,7 @@ impl Cert {
     }
 
     pub(crate) fn unmarshal(wire: &[u8]) -> Result<Cert> {
+        check_abi();
         // SAFETY: reads `wire`.
         handle(|out, err| unsafe { qor_cert_unmarshal(wire.as_ptr(), wire.len(), out, err) })
             .map(Cert)
@@ -848,8 +902,7 @@ impl Cert {
         &self,
         table: &KeyTable,
         epoch_height: u64,
-        required_threshold: u32,
-        accepted_tier: u8,
+        policy: Policy,
         ctx: Option<&Context>,
     ) -> Result<()> {
         // SAFETY: as for verify.
@@ -858,8 +911,8 @@ impl Cert {
                 self.0.as_ptr(),
                 table.0.as_ptr(),
                 epoch_height,
-                required_threshold,
-                accepted_tier,
+                policy.required_threshold,
+                policy.accepted_tier.0,
                 context_ptr(ctx),
                 err,
             )
@@ -870,8 +923,7 @@ impl Cert {
         certs: &[&Cert],
         table: &KeyTable,
         epoch_height: u64,
-        required_threshold: u32,
-        accepted_tier: u8,
+        policy: Policy,
         ctx: Option<&Context>,
     ) -> Result<Vec<Result<()>>> {
         let pointers: Vec<*const QorCert> = certs
@@ -892,8 +944,8 @@ impl Cert {
                 pointers.len(),
                 table.0.as_ptr(),
                 epoch_height,
-                required_threshold,
-                accepted_tier,
+                policy.required_threshold,
+                policy.accepted_tier.0,
                 context_ptr(ctx),
                 statuses.as_mut_ptr(),
                 errors.as_ptr(),
@@ -926,6 +978,7 @@ impl Drop for KeyTable {
 impl KeyTable {
     /// `node_ids` 20 bytes each and `public_keys` 48 bytes each, as many of each.
     pub(crate) fn from_compressed(node_ids: &[u8], public_keys: &[u8]) -> Result<KeyTable> {
+        check_abi();
         let count = node_ids.len() / NODE_ID_SIZE;
         assert!(
             node_ids.len() == count * NODE_ID_SIZE && public_keys.len() == count * PUBLIC_KEY_SIZE
@@ -939,6 +992,7 @@ impl KeyTable {
 
     /// `node_ids` 20 bytes each and `secret_keys` 32 bytes each, as many of each.
     pub(crate) fn from_secret_keys(node_ids: &[u8], secret_keys: &[u8]) -> Result<KeyTable> {
+        check_abi();
         let count = node_ids.len() / NODE_ID_SIZE;
         assert!(
             node_ids.len() == count * NODE_ID_SIZE && secret_keys.len() == count * SECRET_KEY_SIZE
@@ -968,6 +1022,7 @@ impl Drop for Context {
 
 impl Context {
     pub(crate) fn new(threads: u32) -> Result<Context> {
+        check_abi();
         // SAFETY: writes one handle.
         handle(|out, err| unsafe { qor_context_new(threads, out, err) }).map(Context)
     }
@@ -1051,6 +1106,7 @@ unsafe fn copied(items: *const u8, len: usize) -> Vec<u8> {
 }
 
 pub(crate) fn profile_validate(profile: &ChainSecurityProfile) -> Result<()> {
+    check_abi();
     let raw = raw_profile(profile);
     // SAFETY: reads `raw` and what it borrows from `profile`, which outlives the call.
     call(|err| unsafe { qor_profile_validate(&raw, err) })
@@ -1059,12 +1115,14 @@ pub(crate) fn profile_validate(profile: &ChainSecurityProfile) -> Result<()> {
 pub(crate) fn profile_compute_hash(
     profile: &ChainSecurityProfile,
 ) -> Result<[u8; PROFILE_DIGEST_SIZE]> {
+    check_abi();
     let raw = raw_profile(profile);
     // SAFETY: as for profile_validate; writes 48 bytes.
     fixed(|out, err| unsafe { qor_profile_compute_hash(&raw, out, err) })
 }
 
 pub(crate) fn bridge_profile_validate(profile: &BridgeProfile) -> Result<()> {
+    check_abi();
     let raw = raw_bridge_profile(profile);
     // SAFETY: reads `raw` and the name it borrows from `profile`, which outlives the call.
     call(|err| unsafe { qor_bridge_profile_validate(&raw, err) })
@@ -1072,6 +1130,7 @@ pub(crate) fn bridge_profile_validate(profile: &BridgeProfile) -> Result<()> {
 
 /// The built-in profile `which`, a selector the C interface knows.
 pub(crate) fn builtin_profile(which: i32) -> ChainSecurityProfile {
+    check_abi();
     // SAFETY: all zeros is a valid RawChainProfile (null pointers, zero integers, false).
     let mut raw: RawChainProfile = unsafe { std::mem::zeroed() };
     // SAFETY: writes one qor_chain_security_profile whose pointers live for the process.
@@ -1121,6 +1180,7 @@ pub(crate) fn builtin_profile(which: i32) -> ChainSecurityProfile {
 
 /// The built-in bridge profile `which`, a selector the C interface knows.
 pub(crate) fn builtin_bridge_profile(which: i32) -> BridgeProfile {
+    check_abi();
     // SAFETY: all zeros is a valid RawBridgeProfile.
     let mut raw: RawBridgeProfile = unsafe { std::mem::zeroed() };
     // SAFETY: writes one qor_bridge_profile whose name lives for the process.
@@ -1154,6 +1214,16 @@ mod tests {
         ($value:expr, $field:ident) => {
             addr_of!($value.$field) as usize - addr_of!($value) as usize
         };
+    }
+
+    #[test]
+    fn a_library_of_another_abi_is_refused_with_a_clear_message() {
+        assert_eq!(abi_mismatch(crate::ABI_VERSION), None);
+        assert_eq!(
+            abi_mismatch(2).as_deref(),
+            Some("qor: the linked libqor_capi has ABI version 2; this crate is written for ABI version 1")
+        );
+        check_abi(); // the library these tests link is of this crate's ABI
     }
 
     #[test]

@@ -21,6 +21,7 @@ impl NodeID {
     pub const EMPTY: NodeID = NodeID([0; NODE_ID_SIZE]);
 
     /// The JSON form (MarshalJSON): the text form in double quotes.
+    #[must_use]
     pub fn to_json(&self) -> String {
         ffi::node_id_json(&self.0)
     }
@@ -29,6 +30,11 @@ impl NodeID {
     /// refusals, a text of 9 bytes or fewer ([`ErrorKind::ShortNodeID`]) and one not in double
     /// quotes ([`ErrorKind::MissingQuotes`]) leave it as it was; any other sets it to
     /// [`NodeID::EMPTY`], as the engine does.
+    ///
+    /// # Errors
+    ///
+    /// [`ErrorKind::ShortNodeID`] and [`ErrorKind::MissingQuotes`] as above; the refusals of
+    /// parsing a node ID (`str::parse`) for the text between the quotes.
     ///
     /// [`ErrorKind::ShortNodeID`]: crate::ErrorKind::ShortNodeID
     /// [`ErrorKind::MissingQuotes`]: crate::ErrorKind::MissingQuotes
@@ -65,13 +71,21 @@ impl FromStr for NodeID {
 pub struct ShortID(pub [u8; SHORT_ID_SIZE]);
 
 impl ShortID {
-    /// ToShortID: exactly 20 bytes, else [`ErrorKind::InvalidHashLen`](crate::ErrorKind::InvalidHashLen).
+    /// ToShortID: `bytes` as a short ID.
+    ///
+    /// # Errors
+    ///
+    /// A length other than 20 is [`ErrorKind::InvalidHashLen`](crate::ErrorKind::InvalidHashLen).
     pub fn from_bytes(bytes: &[u8]) -> Result<ShortID> {
         ffi::to_short_id(bytes).map(ShortID)
     }
 
-    /// The ShortID whose cb58 text follows `prefix` in `text`
-    /// ([`ErrorKind::MissingPrefix`](crate::ErrorKind::MissingPrefix) without it).
+    /// The ShortID whose cb58 text follows `prefix` in `text`.
+    ///
+    /// # Errors
+    ///
+    /// [`ErrorKind::MissingPrefix`](crate::ErrorKind::MissingPrefix) when `text` does not begin with
+    /// `prefix`; then the refusals of parsing a short ID (`str::parse`) from the rest.
     pub fn from_prefixed_string(text: &str, prefix: &str) -> Result<ShortID> {
         ffi::short_id_from_prefixed_string(text, prefix).map(ShortID)
     }
@@ -86,20 +100,31 @@ impl FromStr for ShortID {
 }
 
 /// The cb58 text of `bytes`: Base58 of the bytes and the last 4 bytes of their SHA-256.
+///
+/// # Errors
+///
+/// `EncodingOverFlow` for a payload longer than 2147483643 bytes.
 pub fn cb58_encode(bytes: &[u8]) -> Result<String> {
     ffi::cb58_encode(bytes)
 }
 
-/// The payload of a cb58 text. Refusals in the order checked: Base58
-/// ([`ErrorKind::Base58Decoding`](crate::ErrorKind::Base58Decoding)), too short for a checksum,
-/// a wrong checksum.
+/// The payload of a cb58 text.
+///
+/// # Errors
+///
+/// In the order checked: a text that is no Base58
+/// ([`ErrorKind::Base58Decoding`](crate::ErrorKind::Base58Decoding)), too short for a checksum
+/// (`MissingChecksum`), a wrong checksum (`BadChecksum`).
 pub fn cb58_decode(text: &str) -> Result<Vec<u8>> {
     ffi::cb58_decode(text)
 }
 
-/// The bytes of a hex text, digits in either case
-/// ([`ErrorKind::InvalidHex`](crate::ErrorKind::InvalidHex) for an odd length or another
-/// character).
+/// The bytes of a hex text, digits in either case.
+///
+/// # Errors
+///
+/// [`ErrorKind::InvalidHex`](crate::ErrorKind::InvalidHex) for an odd length or another
+/// character.
 pub fn hex_decode(text: &str) -> Result<Vec<u8>> {
     ffi::hex_decode(text)
 }

@@ -13,12 +13,18 @@
 //! # let (wire, committee): (Vec<u8>, Vec<(qor::NodeID, [u8; 48])>) = (vec![], vec![]);
 //! let cert = qor::QuorumCert::unmarshal_binary(&wire)?;
 //! let table = qor::KeyTable::from_compressed(&committee)?;
-//! cert.verify_for_policy(&table, 0, 3, qor::tier::VESK, None)?;
+//! let policy = qor::Policy { required_threshold: 3, accepted_tier: qor::Tier::VESK };
+//! cert.verify_for_policy(&table, 0, policy)?;
 //! # Ok(())
 //! # }
 //! ```
 #![deny(unsafe_code)]
-#![warn(missing_debug_implementations)]
+#![warn(
+    missing_debug_implementations,
+    clippy::missing_errors_doc,
+    clippy::missing_panics_doc,
+    clippy::must_use_candidate
+)]
 
 mod bls;
 mod cert;
@@ -32,8 +38,8 @@ pub use bls::{
     batch_verify, PublicKey, SecretKey, Signature, PUBLIC_KEY_SIZE, SECRET_KEY_SIZE, SIGNATURE_SIZE,
 };
 pub use cert::{
-    tier, CertHeader, Context, KeyTable, QuorumCert, Vote, VotePosition, ID_SIZE, QC_FINALITY,
-    QC_VERSION, VOTE_MESSAGE_SIZE,
+    CertHeader, Context, KeyTable, Policy, QuorumCert, Tier, Vote, VotePosition, ID_SIZE,
+    QC_FINALITY, QC_VERSION, VOTE_MESSAGE_SIZE,
 };
 pub use error::{Error, ErrorKind, Result};
 pub use ids::{cb58_decode, cb58_encode, hex_decode, NodeID, ShortID, NODE_ID_SIZE, SHORT_ID_SIZE};
@@ -46,42 +52,50 @@ pub use profile::{
 pub const ABI_VERSION: u32 = 1;
 
 /// The library's version ("0.1.0").
+#[must_use]
 pub fn version() -> &'static str {
     ffi::version()
 }
 
 /// The ABI version of the library linked: a library of another ABI than [`ABI_VERSION`] does not
-/// fit this crate.
+/// fit this crate, whose first call into it panics then, saying so.
+#[must_use]
 pub fn abi_version() -> u32 {
     ffi::abi_version()
 }
 
 /// floor(2 * total / 3), exact for every 64-bit total.
+#[must_use]
 pub fn two_thirds_stake_floor(total: u64) -> u64 {
     ffi::two_thirds_stake_floor(total)
 }
 
 /// floor(total / 2).
+#[must_use]
 pub fn half_stake_floor(total: u64) -> u64 {
     ffi::half_stake_floor(total)
 }
 
 /// The smallest count strictly above two thirds of `n` equal-stake members; 1 when `n <= 0`.
+#[must_use]
 pub fn equal_stake_supermajority_threshold(n: i64) -> i64 {
     ffi::equal_stake_supermajority_threshold(n)
 }
 
 /// The smallest strict majority of `n` members: 1 when `n <= 0`, else `n / 2 + 1`.
+#[must_use]
 pub fn vesk_quorum(n: i64) -> i64 {
     ffi::vesk_quorum(n)
 }
 
 /// [`vesk_quorum`] capped at three signers.
+#[must_use]
 pub fn vesk_signer_floor(n: i64) -> i64 {
     ffi::vesk_signer_floor(n)
 }
 
 /// ceil(k * 0.69) in IEEE-754 double precision; exact for |k| <= 2^53.
+#[must_use]
 pub fn alpha_for_k(k: i64) -> i64 {
     ffi::alpha_for_k(k)
 }

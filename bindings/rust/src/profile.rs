@@ -55,18 +55,27 @@ pub enum BuiltinProfile {
 
 impl ChainSecurityProfile {
     /// The built-in profile `which`, its `profile_hash` holding its digest.
+    #[must_use]
     pub fn builtin(which: BuiltinProfile) -> ChainSecurityProfile {
         ffi::builtin_profile(which as i32)
     }
 
-    /// The structural validation: `Ok`, or the first check the profile fails
-    /// (`ProfileFieldUnset`, `ProfileFieldInvalid`, `ProfileFieldUnknown`).
+    /// The structural validation.
+    ///
+    /// # Errors
+    ///
+    /// The first check the profile fails: `ProfileFieldUnset`, `ProfileFieldInvalid`,
+    /// `ProfileFieldUnknown`.
     pub fn validate(&self) -> Result<()> {
         ffi::profile_validate(self)
     }
 
-    /// ComputeHash: the 48-byte canonical digest of a profile that validates; otherwise its
-    /// validation failure, its text prefixed "ChainSecurityProfile.ComputeHash: ".
+    /// ComputeHash: the 48-byte canonical digest of a profile that validates.
+    ///
+    /// # Errors
+    ///
+    /// The validation failure of a profile that does not, its text prefixed
+    /// "ChainSecurityProfile.ComputeHash: ".
     pub fn compute_hash(&self) -> Result<[u8; PROFILE_DIGEST_SIZE]> {
         ffi::profile_compute_hash(self)
     }
@@ -99,13 +108,17 @@ pub enum BuiltinBridgeProfile {
 }
 
 impl BridgeProfile {
+    #[must_use]
     pub fn builtin(which: BuiltinBridgeProfile) -> BridgeProfile {
         ffi::builtin_bridge_profile(which as i32)
     }
 
-    /// The validation: `Ok`, or the first check the profile fails (`BridgeProfileFieldUnset`,
-    /// `BridgeProfileFieldInvalid`, `BridgeProfileFieldUnknown`,
-    /// `BridgeProfileClassicalUnderStrict`).
+    /// The validation.
+    ///
+    /// # Errors
+    ///
+    /// The first check the profile fails: `BridgeProfileFieldUnset`, `BridgeProfileFieldInvalid`,
+    /// `BridgeProfileFieldUnknown`, `BridgeProfileClassicalUnderStrict`.
     pub fn validate(&self) -> Result<()> {
         ffi::bridge_profile_validate(self)
     }

@@ -8,9 +8,16 @@ use std::sync::Arc;
 
 use common::{node, Committee};
 use qor::{
-    batch_verify, tier, Context, Error, ErrorKind, KeyTable, NodeID, PublicKey, QuorumCert,
-    SecretKey, ShortID, Signature,
+    batch_verify, Context, Error, ErrorKind, KeyTable, NodeID, Policy, PublicKey, QuorumCert,
+    SecretKey, ShortID, Signature, Tier,
 };
+
+fn policy(required_threshold: u32, accepted_tier: Tier) -> Policy {
+    Policy {
+        required_threshold,
+        accepted_tier,
+    }
+}
 
 #[test]
 fn the_linked_library_has_the_crates_abi() {
@@ -126,22 +133,22 @@ fn a_signed_certificate_is_judged_against_the_callers_policy() {
     let committee = Committee::new(4);
     let table = committee.table();
     let cert = committee.cert(3, 3);
-    assert_eq!(cert.verify(&table, 0, None), Ok(()));
+    assert_eq!(cert.verify(&table, 0), Ok(()));
     assert_eq!(
-        cert.verify_for_policy(&table, 0, 3, tier::VESK, None),
+        cert.verify_for_policy(&table, 0, policy(3, Tier::VESK)),
         Ok(())
     );
     let kind = |r: qor::Result<()>| r.err().map(|e| e.kind());
     assert_eq!(
-        kind(cert.verify_for_policy(&table, 0, 4, tier::VESK, None)),
+        kind(cert.verify_for_policy(&table, 0, policy(4, Tier::VESK))),
         Some(ErrorKind::QCBelowRequiredThreshold)
     );
     assert_eq!(
-        kind(cert.verify_for_policy(&table, 0, 3, tier::ORRIN, None)),
+        kind(cert.verify_for_policy(&table, 0, policy(3, Tier::ORRIN))),
         Some(ErrorKind::QCTierNotAccepted)
     );
     assert_eq!(
-        kind(cert.verify_for_policy(&table, 0, 0, tier::VESK, None)),
+        kind(cert.verify_for_policy(&table, 0, policy(0, Tier::VESK))),
         Some(ErrorKind::QCPolicyThresholdZero)
     );
     // A committee without the first signer: that vote cannot verify.
@@ -153,7 +160,7 @@ fn a_signed_certificate_is_judged_against_the_callers_policy() {
         .map(|(n, k)| (*n, *k.public_key().as_bytes()))
         .collect();
     let without_first = KeyTable::from_compressed(&entries).unwrap();
-    let error = cert.verify(&without_first, 0, None).unwrap_err();
+    let error = cert.verify(&without_first, 0).unwrap_err();
     assert_eq!(error.kind(), ErrorKind::QCSigInvalid);
     assert_eq!(
         error.text(),
@@ -223,12 +230,44 @@ fn batch_verify_names_the_first_invalid_entry() {
         .map(|k| (k.public_key(), k.sign(message)))
         .collect();
     let ctx = Context::new(2).unwrap();
-    assert_eq!(batch_verify(message, &entries, None), Ok(None));
-    assert_eq!(batch_verify(message, &entries, Some(&ctx)), Ok(None));
-    assert_eq!(batch_verify(message, &[], None), Ok(None));
+    assert_eq!(batch_verify(message, entries.iter().copied()), Ok(None));
+    assert_eq!(ctx.batch_verify(message, entries.iter().copied()), Ok(None));
+    assert_eq!(
+        batch_verify(message, Vec::<(&[u8], &[u8])>::new()),
+        Ok(None)
+    );
     entries.swap(1, 2);
     entries[1].0 = committee.keys[1].public_key();
-    assert_eq!(batch_verify(message, &entries, Some(&ctx)), Ok(Some(1)));
+    assert_eq!(
+        ctx.batch_verify(message, entries.iter().copied()),
+        Ok(Some(1))
+    );
+}
+
+#[test]
+fn batch_entries_that_do_not_decode_are_invalid_where_they_stand() {
+    let key = SecretKey::from_seed(&[7; 32]).unwrap();
+    let message = b"one message";
+    let (pk, sig) = (key.public_key(), key.sign(message));
+    let (pk, sig) = (pk.as_bytes().as_slice(), sig.as_bytes().as_slice());
+    let short_key = &pk[..47];
+    let forged: &[u8] = &[0; 96];
+    for (entries, first) in [
+        (vec![(pk, sig), (pk, sig)], None),
+        (vec![(pk, sig), (short_key, sig), (pk, sig)], Some(1)),
+        (vec![(pk, sig), (pk, &sig[..95])], Some(1)),
+        // An invalid entry before one that does not decode decides.
+        (vec![(pk, forged), (short_key, sig)], Some(0)),
+        // Bytes of the right length that are no point are invalid too.
+        (vec![(pk, sig), (pk, forged)], Some(1)),
+    ] {
+        assert_eq!(
+            batch_verify(message, entries.clone()),
+            Ok(first),
+            "{:?}",
+            entries
+        );
+    }
 }
 
 #[test]
@@ -242,13 +281,16 @@ fn verify_many_gives_each_certificate_its_own_verdict() {
         committee.cert(0, 1),
     ];
     let refs: Vec<&QuorumCert> = certs.iter().collect();
-    for ctx in [None, Some(Context::new(3).unwrap())] {
-        let verdicts =
-            QuorumCert::verify_many(&refs, &table, 0, 4, tier::VESK, ctx.as_ref()).unwrap();
-        let each: Vec<_> = certs
-            .iter()
-            .map(|c| c.verify_for_policy(&table, 0, 4, tier::VESK, None))
-            .collect();
+    let ctx = Context::new(3).unwrap();
+    let each: Vec<_> = certs
+        .iter()
+        .map(|c| c.verify_for_policy(&table, 0, policy(4, Tier::VESK)))
+        .collect();
+    for verdicts in [
+        QuorumCert::verify_many(&refs, &table, 0, policy(4, Tier::VESK)).unwrap(),
+        ctx.verify_many(&refs, &table, 0, policy(4, Tier::VESK))
+            .unwrap(),
+    ] {
         assert_eq!(verdicts, each);
         let kinds: Vec<_> = verdicts
             .iter()
@@ -287,10 +329,10 @@ fn handles_are_shared_and_moved_across_threads() {
             std::thread::spawn(move || {
                 for _ in 0..5 {
                     assert_eq!(
-                        cert.verify_for_policy(&table, 0, 6, tier::VESK, Some(&ctx)),
+                        ctx.verify_for_policy(&cert, &table, 0, policy(6, Tier::VESK)),
                         Ok(())
                     );
-                    let error = own.verify(&table, 0, None).unwrap_err();
+                    let error = own.verify(&table, 0).unwrap_err();
                     assert_eq!(error.kind(), ErrorKind::QCBelowThreshold);
                 }
             })

@@ -281,9 +281,7 @@ fn core_files_agree_row_for_row() {
         };
         same(
             "verdict",
-            cert.verify(&row.committee(), 0, None)
-                .err()
-                .map(|e| e.kind()),
+            cert.verify(&row.committee(), 0).err().map(|e| e.kind()),
             want,
         )
     });

@@ -1,6 +1,6 @@
 //! A committee with keys from seeds, and certificates its members sign with the binding.
 
-use qor::{tier, CertHeader, KeyTable, NodeID, QuorumCert, SecretKey, Vote, VotePosition};
+use qor::{CertHeader, KeyTable, NodeID, QuorumCert, SecretKey, Tier, Vote, VotePosition};
 
 pub struct Committee {
     pub nodes: Vec<NodeID>,
@@ -64,7 +64,7 @@ pub fn header(threshold: u32) -> CertHeader {
     CertHeader {
         version: qor::QC_VERSION,
         qc_type: qor::QC_FINALITY,
-        tier: tier::VESK,
+        tier: Tier::VESK.0,
         threshold,
         position: VotePosition {
             chain_id: [0xc1; 32],

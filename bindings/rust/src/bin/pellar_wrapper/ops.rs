@@ -2,8 +2,8 @@
 //! API: the inputs read as the protocol sends them, the outputs written as it compares them.
 
 use qor::{
-    BridgeProfile, CertHeader, ChainSecurityProfile, KeyTable, NodeID, PublicKey, QuorumCert,
-    SecretKey, ShortID, Signature, Vote, VotePosition,
+    BridgeProfile, CertHeader, ChainSecurityProfile, KeyTable, NodeID, Policy, PublicKey,
+    QuorumCert, SecretKey, ShortID, Signature, Tier, Vote, VotePosition,
 };
 
 use crate::json::Json;
@@ -416,18 +416,8 @@ fn batch_verify(i: &Inputs) -> Answer {
             "inputs \"pks\" and \"sigs\" differ in number".to_owned(),
         ));
     }
-    // An entry that does not decode is invalid where it stands: the batch ends before it.
-    let entries: Vec<(PublicKey, Signature)> = keys
-        .iter()
-        .zip(&signatures)
-        .map_while(|(k, s)| {
-            Some((
-                PublicKey::from_bytes(k).ok()?,
-                Signature::from_bytes(s).ok()?,
-            ))
-        })
-        .collect();
-    let first_invalid = qor::batch_verify(&message, &entries, None)?.unwrap_or(entries.len());
+    let entries = keys.iter().zip(&signatures).map(|(k, s)| (k, s));
+    let first_invalid = qor::batch_verify(&message, entries)?.unwrap_or(keys.len());
     out([("first_invalid", number(first_invalid as u64))])
 }
 
@@ -438,8 +428,15 @@ fn judge(i: &Inputs, policy: Option<(u32, u8)>) -> Answer {
     let cert = QuorumCert::unmarshal_binary(&wire)?;
     let table = KeyTable::from_compressed(&committee)?;
     match policy {
-        None => cert.verify(&table, 0, None)?,
-        Some((required, tier)) => cert.verify_for_policy(&table, 0, required, tier, None)?,
+        None => cert.verify(&table, 0)?,
+        Some((required_threshold, tier)) => cert.verify_for_policy(
+            &table,
+            0,
+            Policy {
+                required_threshold,
+                accepted_tier: Tier(tier),
+            },
+        )?,
     }
     ok()
 }

@@ -349,7 +349,11 @@ class Loading(unittest.TestCase):
                               text=True, cwd=os.path.dirname(os.path.dirname(qor.__file__)))
 
     def test_the_package_is_the_linked_librarys_version(self) -> None:
-        self.assertEqual(importlib.metadata.version("qor"), qor.library_version())
+        try:
+            version = importlib.metadata.version("qor")
+        except importlib.metadata.PackageNotFoundError:
+            self.skipTest("the package is not installed")
+        self.assertEqual(version, qor.library_version())
 
     def test_a_library_path_that_does_not_load_is_an_import_error(self) -> None:
         done = self.import_qor(QOR_LIBRARY="/nonexistent/libqor_capi.so")

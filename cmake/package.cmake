@@ -7,7 +7,7 @@ set(CPACK_PACKAGE_NAME pellar)
 set(CPACK_PACKAGE_VENDOR pellar)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "qor consensus certificate core (library, headers, CMake and pkg-config files) and pellar")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "The qor library: vote messages, quorum certificates with their encoding and verification, "
     "BLS12-381 signatures, identifiers and security profiles; and pellar and pellar-check, which "
     "write and compare the conformance corpus. Licence: Apache-2.0, for blst inside the "

@@ -7,10 +7,11 @@ set(CPACK_PACKAGE_NAME pellar)
 set(CPACK_PACKAGE_VENDOR pellar)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "qor consensus certificate core (library, headers, CMake and pkg-config files) and pellar")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "The qor library: vote messages, quorum certificates with their encoding and verification, "
     "BLS12-381 signatures, identifiers and security profiles; and pellar and pellar-check, which "
-    "write and compare the conformance corpus.")
+    "write and compare the conformance corpus. Licence: Apache-2.0, for blst inside the "
+    "libraries too; see /usr/share/doc/pellar/copyright.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
@@ -21,4 +22,6 @@ if(BUILD_SHARED_LIBS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1, libssl-dev (>= 3.0.0), libstdc++6 (>= 12)")
 endif()
+# The licences, in Debian's machine-readable copyright format: pellar's and blst's.
+install(FILES cmake/copyright DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 include(CPack)

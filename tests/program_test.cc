@@ -25,6 +25,7 @@
 #include "pellar/core/corpora.h"
 #include "pellar/corpus/suites.h"
 #include "pellar/json_reader.h"
+#include "pellar/version.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/consensus/engine/chain/key_table.h"
 #include "qor/crypto/hash/hash.h"
@@ -255,6 +256,16 @@ TEST_F(ProgramTest, UsageNamesTheProgramAsInvoked) {
   EXPECT_TRUE(r.err.starts_with("Usage of some/name:\n")) << r.err;
 }
 
+TEST_F(ProgramTest, EachProgramPrintsItsVersion) {
+  for (const std::string program : {PELLAR_BINARY, PELLAR_CHECK_BINARY, PELLAR_DIFF_BINARY}) {
+    const Outcome r = RunProgram({program, "", {"-version"}, dir_, {}}, dir_);
+    const std::string name = fs::path(program).filename();
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.out, name + " " + std::string(pellar::kVersion) + "\n");
+    EXPECT_EQ(r.err, "") << name;
+  }
+}
+
 TEST_F(ProgramTest, DirectoryInTheWayStopsAfterCompleteEarlierFiles) {
   const auto corpora = pellar::corpora();
   ASSERT_GE(corpora.size(), 3u);
@@ -341,6 +352,7 @@ TEST_F(ProgramTest, ExtendedSuiteMatchesThePinnedDigests) {
     EXPECT_EQ(entry["sha256"].text, Sha256Hex(ReadFile(dir_ / "a" / file))) << file;
     const auto rows = pellar::ReadJson(ReadFile(dir_ / "a" / file));
     EXPECT_EQ(entry["rows"].text, std::to_string(rows->items.size())) << file;
+    EXPECT_EQ(entry["pellar_version"].text, pellar::kVersion) << file;
   }
   EXPECT_EQ(manifest->items.size(), names.size() - 1);
   for (const auto& name : names) {

@@ -1,11 +1,13 @@
 #!/bin/sh
-# What CI runs for the Go binding: build, gofmt and go vet, the tests (they write the vector files
-# with $PELLAR_BUILD/pellar) plainly and under the race detector, each benchmark once, and
+# What CI runs for the Go binding: build, gofmt and go vet, the tests (they read the vector files
+# from $PELLAR_VECTORS when it is set, else write them with $PELLAR_BUILD/pellar) plainly and under the race detector, each benchmark once, and
 # pellar-diff against the binding's wrapper for five seconds, which must agree on every case and
 # skip none. Exits non-zero on any failure.
 #
 #   QOR_PREFIX    an install of qor with its shared libraries: include/, lib/, and qor.pc
 #   PELLAR_BUILD  a build directory holding pellar and pellar-diff
+#   PELLAR_VECTORS  optional: the absolute path of an unpacked release of the vectors; pellar is
+#                 then not run
 #
 # The Go caches live in a directory under $PELLAR_BUILD, removed at the end, nothing under $HOME;
 # no module is fetched.
@@ -31,7 +33,11 @@ fi
 export PKG_CONFIG_PATH="$(dirname "$pc")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 libdir=$(pkg-config --variable=libdir qor)
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-export PELLAR="$PELLAR_BUILD/pellar"
+if [ -n "${PELLAR_VECTORS:-}" ]; then
+  unset PELLAR
+else
+  export PELLAR="$PELLAR_BUILD/pellar"
+fi
 
 go build ./...
 unformatted=$(gofmt -l .)

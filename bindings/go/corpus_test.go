@@ -19,14 +19,19 @@ import (
 	"qor/internal/ops"
 )
 
-// The vector files, written by the pellar program named in $PELLAR into a temporary directory
-// before the tests run: the six core files in core/, the extended suite in extended/.
+// The vector files: the six core files in core/, the extended suite in extended/. They are read
+// from $PELLAR_VECTORS, an unpacked release of the vectors, when it is set; otherwise the pellar
+// program named in $PELLAR writes them into a temporary directory before the tests run.
 var (
 	corpusDir string
 	corpusErr error
 )
 
 func TestMain(m *testing.M) {
+	if dir := os.Getenv("PELLAR_VECTORS"); dir != "" {
+		corpusDir = dir
+		os.Exit(m.Run())
+	}
 	code := func() int {
 		dir, err := os.MkdirTemp("", "qor-go-corpus-")
 		if err != nil {
@@ -43,7 +48,7 @@ func TestMain(m *testing.M) {
 func writeCorpus(dir string) error {
 	pellar := os.Getenv("PELLAR")
 	if pellar == "" {
-		return errors.New("set PELLAR to the pellar program that writes the vector files")
+		return errors.New("set PELLAR_VECTORS to an unpacked release of the vectors, or PELLAR to the pellar program that writes them")
 	}
 	for _, args := range [][]string{
 		{"-out", filepath.Join(dir, "core")},

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What CI runs for the Python binding. Needs QOR_PREFIX (an install of qor: include/ and a
 # library folder, lib/ or lib/<multiarch>/, holding pkgconfig/qor.pc) and PELLAR_BUILD (a build
-# folder holding pellar and pellar-diff). Debian packages: python3, python3-venv,
-# python3-setuptools, python3-wheel, python3-mypy, pkg-config.
+# folder holding pellar and pellar-diff); PELLAR_VECTORS, when set, is the absolute path of an
+# unpacked release of the vectors, which the tests read instead of running pellar. Debian
+# packages: python3, python3-venv, python3-setuptools, python3-wheel, python3-mypy, pkg-config.
 #
 # PYTHON (default Debian's /usr/bin/python3, whose setuptools and wheel build the package)
 # installs and tests the package; the wrapper runs on the first python3 in PATH, so a machine
@@ -10,7 +11,8 @@
 #
 #   1. install the package from the tree with pip into a fresh virtual environment;
 #   2. type-check everything with mypy --strict;
-#   3. run the tests against the installed package (they read the corpus pellar writes);
+#   3. run the tests against the installed package (they read the corpus pellar writes, or
+#      $PELLAR_VECTORS);
 #   4. run pellar-diff against the wrapper, from the source tree, for 5 seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -24,7 +26,11 @@ done
 libdir=$(dirname "$(dirname "$pc")")
 export PKG_CONFIG_PATH=$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}
 export LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
-export PELLAR=$PELLAR_BUILD/pellar
+if [[ -n ${PELLAR_VECTORS:-} ]]; then
+  unset PELLAR
+else
+  export PELLAR=$PELLAR_BUILD/pellar
+fi
 unset QOR_LIBRARY
 
 work=$(mktemp -d)

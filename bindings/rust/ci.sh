@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# What CI runs for the Rust binding: format and lint checks, the tests (the whole corpus, written
-# by $PELLAR_BUILD/pellar), and pellar-diff against the binding's wrapper for five seconds.
+# What CI runs for the Rust binding: format and lint checks, the tests (the whole corpus, read from
+# $PELLAR_VECTORS when it is set, else written by $PELLAR_BUILD/pellar), and pellar-diff against the binding's wrapper for five seconds.
 #   QOR_PREFIX    an install of qor (include/, and lib/ or lib/<multiarch>/ with pkgconfig/qor.pc)
 #   PELLAR_BUILD  a build directory holding pellar and pellar-diff
+#   PELLAR_VECTORS  optional: the absolute path of an unpacked release of the vectors; pellar is
+#                 then not run
 # Builds offline with Debian's cargo and rustc; Cargo's home and the target directory live in
 # build/bindings-rust of the repository.
 set -euo pipefail
@@ -26,7 +28,11 @@ libdir=$(pkg-config --variable=libdir qor)
 export LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 build=$(cd ../.. && pwd)/build/bindings-rust
 export CARGO_HOME=$build/cargo-home CARGO_TARGET_DIR=$build/target CARGO_NET_OFFLINE=true
-export PELLAR=$PELLAR_BUILD/pellar
+if [[ -n ${PELLAR_VECTORS:-} ]]; then
+  unset PELLAR
+else
+  export PELLAR=$PELLAR_BUILD/pellar
+fi
 
 cargo --version
 cargo fmt --check

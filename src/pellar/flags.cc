@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pellar/fatal.h"
+#include "pellar/version.h"
 
 namespace pellar {
 
@@ -26,7 +27,7 @@ CommandLine::CommandLine(int argc, char** argv, std::string_view fallback)
 
 int Leave(const Exit& exit) {
   if (exit.status != 0) Fatal(exit.message);
-  std::fprintf(stderr, "%s\n", exit.message.c_str());
+  std::fprintf(exit.on_stdout ? stdout : stderr, "%s\n", exit.message.c_str());
   return 0;
 }
 
@@ -114,6 +115,10 @@ std::optional<Exit> Flags::Parse(std::span<const std::string_view> args) {
     }
     if (flag == nullptr) {
       if (name == "h" || name == "help") return Exit{help, 0};
+      if (name == "version") {
+        const std::string_view base = program_.substr(program_.rfind('/') + 1);
+        return Exit{std::string(base) + " " + std::string(kVersion), 0, true};
+      }
       return bad("flag provided but not defined: -" + std::string(name));
     }
     if (flag->boolean != nullptr) {

@@ -3,8 +3,9 @@
 // it looks like); a boolean flag is true when named alone and takes a value only after "="
 // (1, 0, t, f, true, false, in any of Go's spellings). Parsing stops at the first argument that
 // does not begin with a dash, is a dash alone, or is "--"; the arguments from there on are the
-// program's operands. -h and -help ask for the usage. A flag given more than once takes its last
-// value.
+// program's operands. -h and -help ask for the usage; -version asks for the version line, the
+// program's name (the last part of its path) and pellar's version ("pellar-check 0.1.0"). A flag
+// given more than once takes its last value.
 //
 // A program declares its flags, each bound to a field of its options, then parses. The engine
 // knows nothing of any program.
@@ -19,11 +20,13 @@
 
 namespace pellar {
 
-// What to do instead of running: print `message` and a line feed on standard error and exit with
-// `status` (0 after -h or -help, 2 for a bad command line).
+// What to do instead of running: print `message` and a line feed on standard error, or on standard
+// output for the version, and exit with `status` (0 after -h, -help or -version, 2 for a bad
+// command line).
 struct Exit {
   std::string message;
   int status;
+  bool on_stdout = false;  // the version line
 };
 
 // A program's command line as main receives it: the path it was invoked by (`fallback` when argv
@@ -34,7 +37,7 @@ struct CommandLine {
   std::vector<std::string_view> args;
 };
 
-// Ends a run that did not start: the usage asked for goes to standard error and the status, 0, is
+// Ends a run that did not start: the usage or version asked for is printed and the status, 0, is
 // returned; a bad command line stops the process with Fatal.
 int Leave(const Exit& exit);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pellar/version.h"
+
 namespace pellar {
 namespace {
 
@@ -58,6 +60,34 @@ TEST(FlagsTest, ConversionsAndChecksRunInDeclarationOrder) {
     EXPECT_EQ(exit->status, c.status);
     EXPECT_EQ(exit->message, c.first_line.empty() ? std::string(kUsage)
                                                   : c.first_line + "\n" + std::string(kUsage));
+  }
+}
+
+// -version, like -h, ends the parse where it stands: flags before it are read, none after it.
+TEST(FlagsTest, VersionIsTheProgramsNameAndVersionOnStandardOutput) {
+  const std::string v = " " + std::string(kVersion);
+  struct Case {
+    std::string_view program;
+    std::vector<std::string_view> args;
+    std::string message;  // the whole version line, or an error's first line
+    int status;
+  };
+  const Case cases[] = {
+      {"p", {"-version"}, "p" + v, 0},
+      {"./build/default/pellar-check", {"--version"}, "pellar-check" + v, 0},
+      {"/usr/bin/pellar", {"-a", "1", "-version=x", "-bogus"}, "pellar" + v, 0},
+      {"p", {"-bogus", "-version"}, "flag provided but not defined: -bogus", 2},
+  };
+  for (const Case& c : cases) {
+    std::string a;
+    Flags flags(c.program);
+    flags.Text("a", &a, "a number");
+    const auto exit = flags.Parse(c.args);
+    ASSERT_TRUE(exit.has_value()) << c.message;
+    EXPECT_EQ(exit->status, c.status) << c.message;
+    EXPECT_EQ(exit->on_stdout, c.status == 0) << c.message;
+    EXPECT_EQ(c.status == 0 ? exit->message : exit->message.substr(0, exit->message.find('\n')),
+              c.message);
   }
 }
 

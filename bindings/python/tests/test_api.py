@@ -6,6 +6,7 @@ from __future__ import annotations
 import ctypes
 import dataclasses
 import gc
+import importlib.metadata
 import os
 import pickle
 import subprocess
@@ -440,6 +441,13 @@ class Loading(unittest.TestCase):
         code = "import qor; print(qor._capi.lib._name, qor.library_version())"
         return subprocess.run([sys.executable, "-c", code], env=environ, capture_output=True,
                               text=True, cwd=os.path.dirname(os.path.dirname(qor.__file__)))
+
+    def test_the_package_is_the_linked_librarys_version(self) -> None:
+        try:
+            version = importlib.metadata.version("qor")
+        except importlib.metadata.PackageNotFoundError:
+            self.skipTest("the package is not installed")
+        self.assertEqual(version, qor.library_version())
 
     def test_a_library_path_that_does_not_load_is_an_import_error(self) -> None:
         done = self.import_qor(QOR_LIBRARY="/nonexistent/libqor_capi.so")

@@ -1,7 +1,8 @@
 """Every row of the six core files and of the extended suite, answered through the binding.
 
-The corpus is written by pellar (the binary named by the environment variable PELLAR) into a
-temporary folder once for the module. Extended rows are answered by the pellar-diff wrapper's
+The corpus is read from the folder named by the environment variable PELLAR_VECTORS (an unpacked
+release of the vectors, holding core/ and extended/) when it is set; otherwise pellar (the binary
+named by PELLAR) writes it into a temporary folder once for the module. Extended rows are answered by the pellar-diff wrapper's
 run(), which calls the binding's public API only; a refusal must match in text and sentinel.
 """
 
@@ -18,7 +19,8 @@ import qor
 import wrapper
 
 Row = dict[str, Any]
-_corpus: tempfile.TemporaryDirectory[str] | None = None
+_vectors: str | None = None  # the folder holding core/ and extended/
+_corpus: tempfile.TemporaryDirectory[str] | None = None  # the folder pellar wrote, if it did
 
 CORE = ("vote_message.json", "vote_signature.json", "stake_floor.json", "committee.json",
         "cert_wire.json", "cert_verify.json")
@@ -80,16 +82,20 @@ VERDICTS: dict[str, type[qor.Error] | None] = {
 
 
 def setUpModule() -> None:
-    global _corpus
+    global _vectors, _corpus
+    _vectors = os.environ.get("PELLAR_VECTORS")
+    if _vectors:
+        return
     pellar = os.environ.get("PELLAR")
     if not pellar:
-        raise RuntimeError("set PELLAR to the pellar program (build/default/pellar): these tests "
-                           "read the corpus it writes")
+        raise RuntimeError("set PELLAR_VECTORS to an unpacked release of the vectors, or PELLAR to "
+                           "the pellar program (build/default/pellar): these tests read the corpus")
     _corpus = tempfile.TemporaryDirectory(prefix="qor-python-corpus-")
-    suites: list[list[str]] = [[], ["-suite", "extended"]]
-    for args in suites:
-        subprocess.run([pellar, *args, "-out", _corpus.name], check=True,
-                       stdout=subprocess.DEVNULL)
+    _vectors = _corpus.name
+    for suite in ("core", "extended"):
+        os.mkdir(os.path.join(_vectors, suite))
+        subprocess.run([pellar, "-suite", suite, "-out", os.path.join(_vectors, suite)],
+                       check=True, stdout=subprocess.DEVNULL)
 
 
 def tearDownModule() -> None:
@@ -98,8 +104,9 @@ def tearDownModule() -> None:
 
 
 def rows(name: str) -> list[Row]:
-    assert _corpus is not None
-    with open(os.path.join(_corpus.name, name), encoding="utf-8") as f:
+    assert _vectors is not None
+    suite = "core" if name in CORE else "extended"
+    with open(os.path.join(_vectors, suite, name), encoding="utf-8") as f:
         result: list[Row] = json.load(f)
     return result
 

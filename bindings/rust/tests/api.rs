@@ -22,7 +22,7 @@ fn policy(required_threshold: u32, accepted_tier: Tier) -> Policy {
 #[test]
 fn the_linked_library_has_the_crates_abi() {
     assert_eq!(qor::abi_version(), qor::ABI_VERSION);
-    assert_eq!(qor::version(), "0.1.0");
+    assert_eq!(qor::version(), env!("CARGO_PKG_VERSION"));
 }
 
 #[test]

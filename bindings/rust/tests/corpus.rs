@@ -1,6 +1,8 @@
-//! Every row of the six core files and of the extended suite, written by pellar (the binary named
-//! by the environment variable PELLAR) into a temporary directory, checked against the binding:
-//! results byte for byte, refusals by exact text, sentinel and kind.
+//! Every row of the six core files and of the extended suite, checked against the binding:
+//! results byte for byte, refusals by exact text, sentinel and kind. The files are read from the
+//! folder named by the environment variable PELLAR_VECTORS (an unpacked release of the vectors,
+//! holding core/ and extended/) when it is set; otherwise pellar (the binary named by PELLAR)
+//! writes them into a temporary directory.
 
 #[allow(dead_code)]
 #[path = "../src/bin/pellar_wrapper/json.rs"]
@@ -16,13 +18,23 @@ use std::sync::atomic::{AtomicUsize, Ordering};
 use json::Json;
 use qor::{CertHeader, ErrorKind, KeyTable, NodeID, QuorumCert, SecretKey, Vote, VotePosition};
 
-/// A corpus pellar wrote, removed when dropped.
-struct Corpus(PathBuf);
+/// A suite's files: a folder of PELLAR_VECTORS, or a directory pellar wrote, removed when dropped.
+struct Corpus {
+    dir: PathBuf,
+    written: bool,
+}
 
 impl Corpus {
-    fn write(suite: &str) -> Corpus {
+    fn of(suite: &str) -> Corpus {
+        if let Some(vectors) = std::env::var_os("PELLAR_VECTORS") {
+            return Corpus {
+                dir: PathBuf::from(vectors).join(suite),
+                written: false,
+            };
+        }
         let pellar = std::env::var_os("PELLAR").expect(
-            "set PELLAR to the pellar binary (build/default/pellar) to run the corpus tests",
+            "set PELLAR_VECTORS to an unpacked release of the vectors, or PELLAR to the pellar \
+             binary (build/default/pellar), to run the corpus tests",
         );
         // Tests run at once: each writes its own directory.
         static WRITTEN: AtomicUsize = AtomicUsize::new(0);
@@ -34,10 +46,10 @@ impl Corpus {
         ));
         let _ = std::fs::remove_dir_all(&dir);
         std::fs::create_dir_all(&dir).expect("a temporary directory");
-        let corpus = Corpus(dir);
+        let corpus = Corpus { dir, written: true };
         let status = Command::new(&pellar)
             .args(["-suite", suite, "-out"])
-            .arg(&corpus.0)
+            .arg(&corpus.dir)
             .stdout(std::process::Stdio::null())
             .status()
             .unwrap_or_else(|e| panic!("run {:?}: {}", pellar, e));
@@ -52,7 +64,8 @@ impl Corpus {
     }
 
     fn rows(&self, file: &str) -> Vec<Row> {
-        let text = std::fs::read_to_string(self.0.join(file)).expect(file);
+        let path = self.dir.join(file);
+        let text = std::fs::read_to_string(&path).unwrap_or_else(|e| panic!("{:?}: {}", path, e));
         match json::parse(&text).expect(file) {
             Json::Array(rows) => rows
                 .into_iter()
@@ -68,7 +81,9 @@ impl Corpus {
 
 impl Drop for Corpus {
     fn drop(&mut self) {
-        let _ = std::fs::remove_dir_all(&self.0);
+        if self.written {
+            let _ = std::fs::remove_dir_all(&self.dir);
+        }
     }
 }
 
@@ -178,7 +193,7 @@ fn same<T: PartialEq + std::fmt::Debug>(what: &str, got: T, want: T) -> Result<(
 
 #[test]
 fn core_files_agree_row_for_row() {
-    let corpus = Corpus::write("core");
+    let corpus = Corpus::of("core");
 
     each_row(&corpus, "vote_message.json", 3, |row| {
         same("version", row.int::<u16>("version"), qor::QC_VERSION)?;
@@ -342,7 +357,7 @@ fn check_operation(row: &Row) -> Result<(), String> {
 
 #[test]
 fn extended_suite_agrees_row_for_row() {
-    let corpus = Corpus::write("extended");
+    let corpus = Corpus::of("extended");
     let manifest = corpus.rows("manifest.json");
     assert_eq!(manifest.len(), 12);
     for entry in &manifest {
@@ -357,7 +372,7 @@ fn extended_suite_agrees_row_for_row() {
 
 #[test]
 fn builtin_profiles_are_the_suites_records() {
-    let corpus = Corpus::write("extended");
+    let corpus = Corpus::of("extended");
     let rows = corpus.rows("profiles.json");
     let row = |name: &str| {
         rows.iter()

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pellar/cases/catalogue.h"
+#include "pellar/version.h"
 #include "qor/crypto/hash/hash.h"
 #include "qor/hex/hex.h"
 
@@ -16,6 +17,7 @@ Row manifestRow(std::string_view file, const std::vector<Row>& rows) {
       qor::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   return Row{{"file", std::string(file)},
              {"format_version", kExtendedFormatVersion},
+             {"pellar_version", std::string(kVersion)},
              {"rows", std::uint64_t{rows.size()}},
              {"sha256", qor::hex::Encode(digest)}};
 }

@@ -29,9 +29,9 @@ inline constexpr std::string_view kManifestFile = "manifest.json";
 inline constexpr std::uint64_t kExtendedFormatVersion = 1;
 
 // Generates the files of `suite` one by one and hands each to `take` with its rows; for the
-// extended suite the manifest comes last, one row per file: "file", "format_version", "rows" (the
-// row count) and "sha256" (the digest of the file's bytes as written). Stops at the first error
-// `take` returns.
+// extended suite the manifest comes last, one row per file: "file", "format_version",
+// "pellar_version" (the version that wrote it), "rows" (the row count) and "sha256" (the digest of
+// the file's bytes as written). Stops at the first error `take` returns.
 using TakeFile =
     std::function<qor::errors::Status(std::string_view file, const std::vector<Row>& rows)>;
 [[nodiscard]] qor::errors::Status generateSuite(Suite suite, const TakeFile& take);

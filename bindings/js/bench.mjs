@@ -1,0 +1,154 @@
+#!/usr/bin/env node
+// The package's speed in one run, beside the native library and two other BLS libraries:
+//   - the module: qor.wasm's size (raw and gzipped) and the time to load it (compile and
+//     instantiate, from bytes in memory);
+//   - a certificate of 1, 16 and 100 votes judged with verifyForPolicy on one thread, against the
+//     native C++ library's BM_Cpp/VerifyForPolicy/100 and BM_VerifyOnContext/N/1 (one certificate
+//     on the calling thread alone) when --cpp-bench names a pellar_bench;
+//   - the same 100 (key, message, signature) checks, one message of 226 bytes as a certificate's
+//     votes share: 100 single verifications with the package, @noble/curves (pure JavaScript) and
+//     bls-eth-wasm (WebAssembly, mcl's arithmetic), and the package's batch check of the 100.
+// Each figure is the median of --samples samples, a sample being as many calls as fill about 0.2 s.
+//
+//   node bench.mjs [--cpp-bench ../../build/release/bench/pellar_bench] [--samples 9]
+
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { parseArgs } from "node:util";
+import { gzipSync } from "node:zlib";
+import { Finality, load } from "./qor.js";
+
+const { values: args } = parseArgs({
+  options: { "cpp-bench": { type: "string" }, samples: { type: "string", default: "9" } },
+});
+const SAMPLES = Number(args.samples);
+
+/** The median time of one call of `fn`, in milliseconds. */
+function time(fn) {
+  let n = 1;
+  for (;;) {
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) fn();
+    const dt = performance.now() - t0;
+    if (dt >= 200 || n >= 1 << 20) break;
+    n = Math.max(n * 2, Math.ceil((n * 220) / Math.max(dt, 1)));
+  }
+  const samples = [];
+  for (let s = 0; s < SAMPLES; s++) {
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) fn();
+    samples.push((performance.now() - t0) / n);
+  }
+  return samples.sort((a, b) => a - b)[SAMPLES >> 1];
+}
+
+async function timeAsync(fn, count = SAMPLES) {
+  const samples = [];
+  for (let s = 0; s < count; s++) {
+    const t0 = performance.now();
+    await fn();
+    samples.push(performance.now() - t0);
+  }
+  return samples.sort((a, b) => a - b)[count >> 1];
+}
+
+const ms = (x) => (x >= 1 ? `${x.toFixed(2)} ms` : `${(x * 1000).toFixed(1)} µs`);
+const rows = [];
+const row = (what, t, note = "") => {
+  rows.push([what, t, note]);
+  console.log(`${what.padEnd(58)} ${ms(t).padStart(11)}  ${note}`);
+};
+
+// ---- The module ----
+
+const wasm = readFileSync(new URL("./qor.wasm", import.meta.url));
+console.log(`qor.wasm: ${wasm.length} bytes, ${gzipSync(wasm, { level: 9 }).length} gzipped (level 9)`);
+row("load({ wasm: bytes }): compile and instantiate", await timeAsync(() => load({ wasm })));
+const compiled = await WebAssembly.compile(wasm);
+row("load({ wasm: module }): instantiate only", await timeAsync(() => load({ wasm: compiled })));
+
+const qor = await load();
+
+// ---- Certificates ----
+
+const position = { chainId: new Uint8Array(32).fill(0xc1), height: 72623859790382856n, round: 7 };
+const message = qor.voteMessage(position);
+const N = 100;
+const sks = Array.from({ length: N }, (_, i) => qor.secretKeyFromSeed(new Uint8Array(32).fill(i + 1)));
+const pks = sks.map((sk) => qor.publicKeyFromSecretKey(sk));
+const sigs = sks.map((sk) => qor.sign(sk, message));
+const nodes = Array.from({ length: N }, (_, i) => Uint8Array.of(...new Uint8Array(18), i >> 8, (i & 255) + 1));
+const table = qor.KeyTable.fromCompressed(nodes.map((n, i) => [n, pks[i]]));
+
+const certTimes = {};
+for (const votes of [1, 16, 100]) {
+  const cert = new qor.QuorumCert({ tier: Finality.ORRIN, threshold: votes, position });
+  for (let i = 0; i < votes; i++) cert.addVote(nodes[i], true, sigs[i]);
+  const policy = { epochHeight: 0n, requiredThreshold: votes, acceptedTier: Finality.ORRIN };
+  cert.verifyForPolicy(table, policy);
+  certTimes[votes] = time(() => cert.verifyForPolicy(table, policy));
+  row(`QuorumCert.verifyForPolicy, ${votes} votes`, certTimes[votes]);
+  cert.free();
+}
+
+// ---- 100 checks ----
+
+const singles = time(() => {
+  for (let i = 0; i < N; i++) if (!qor.verify(pks[i], sigs[i], message)) throw new Error("qor: refused");
+});
+row("100 checks: qor.verify each", singles);
+const batch = time(() => {
+  if (qor.batchVerify(message, pks, sigs) !== N) throw new Error("qor: refused");
+});
+row("100 checks: qor.batchVerify, one batch", batch);
+
+const { bls12_381 } = await import("@noble/curves/bls12-381.js");
+{
+  // The basic scheme with public keys in G1: noble's "long signatures", with the ciphersuite's tag.
+  const bls = bls12_381.longSignatures;
+  const DST = "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_";
+  const nPks = pks.map((pk) => bls12_381.G1.Point.fromBytes(pk));
+  const nSigs = sigs.map((sig) => bls.Signature.fromBytes(sig));
+  const check = () => {
+    for (let i = 0; i < N; i++) {
+      if (!bls.verify(nSigs[i], bls.hash(message, DST), nPks[i])) throw new Error("noble: refused");
+    }
+  };
+  check();
+  const noble = time(check);
+  row("100 checks: @noble/curves verify each", noble, `${(noble / batch).toFixed(1)}x the batch, ${(noble / singles).toFixed(1)}x qor.verify each`);
+}
+
+{
+  const blsEth = (await import("bls-eth-wasm")).default;
+  await blsEth.init(blsEth.BLS12_381);
+  blsEth.setDstG2("BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_");
+  const ePks = pks.map((pk) => blsEth.deserializeHexStrToPublicKey(Buffer.from(pk).toString("hex")));
+  const eSigs = sigs.map((sig) => blsEth.deserializeHexStrToSignature(Buffer.from(sig).toString("hex")));
+  const check = () => {
+    for (let i = 0; i < N; i++) if (!ePks[i].verify(eSigs[i], message)) throw new Error("bls-eth-wasm: refused");
+  };
+  check();
+  const eth = time(check);
+  row("100 checks: bls-eth-wasm verify each", eth, `${(eth / batch).toFixed(2)}x the batch, ${(eth / singles).toFixed(2)}x qor.verify each`);
+}
+
+// ---- Native ----
+
+if (args["cpp-bench"]) {
+  const filter = "^BM_Cpp/VerifyForPolicy/100$|^BM_VerifyOnContext/(1|16)/1/";
+  const out = execFileSync(args["cpp-bench"], [
+    `--benchmark_filter=${filter}`,
+    "--benchmark_format=json",
+    `--benchmark_repetitions=${SAMPLES}`,
+    "--benchmark_report_aggregates_only=true",
+  ]);
+  const results = JSON.parse(out.toString()).benchmarks.filter((b) => b.aggregate_name === "median");
+  for (const b of results) {
+    const scale = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[b.time_unit];
+    const t = b.real_time * scale;
+    const votes = Number(/\/(\d+)/.exec(b.run_name)[1]);
+    row(`native ${b.run_name}`, t, `the package: ${(certTimes[votes] / t).toFixed(2)}x native`);
+  }
+}
+table.free();

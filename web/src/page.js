@@ -339,7 +339,7 @@ export function start(qor, doc) {
     }
     box.dataset.badVote = String(bad);
     const known = new Set(members.map(([node]) => hex(node)));
-    const head = el("tr", {}, ...["Vote", "Voter", "In the committee", "Accept", "Signature"].map((t) => el("th", {}, t)));
+    const head = el("tr", {}, el("th", {}, "Vote"), el("th", {}, "Voter"), el("th", {}, "Member"), el("th", {}, "Accept"), el("th", { class: "n2" }, "Signature"));
     const rows = state.cert.votes.map((v, i) => {
       const sig = v.signature.length > 8 ? `${hex(v.signature.subarray(0, 8))}… (${v.signature.length} bytes)` : `${hex(v.signature)} (${v.signature.length} bytes)`;
       const row = el("tr", { "data-vote": String(i) },
@@ -347,7 +347,7 @@ export function start(qor, doc) {
         el("td", { class: "v" }, nodeText(v.nodeId)),
         el("td", {}, known.has(hex(v.nodeId)) ? "yes" : "no"),
         el("td", {}, v.accept ? "yes" : "no"),
-        el("td", { class: "v" }, sig));
+        el("td", { class: "v n2" }, sig));
       if (i === bad) row.className = "bad";
       return row;
     });
@@ -431,13 +431,13 @@ export function start(qor, doc) {
     const f = fa ?? fb;
     box.dataset.field = f.name;
     const where = !fa ? `A ends at byte ${at}; B goes on` : !fb ? `B ends at byte ${at}; A goes on` : `They differ first at byte ${at}`;
-    verdict(box, "diff", `First difference: ${f.name}`, null, [el("span", {}, `${where}, in ${f.name} (${span(f)} of ${fa ? "A" : "B"}).`)]);
-    const head = el("tr", {}, ...["", "Field", "Offset", "Length", "Value"].map((t) => el("th", {}, t)));
+    verdict(box, "diff", `First difference: ${f.name}`, null, [el("span", {}, `${where}: ${span(f)} of ${fa ? "A" : "B"} hold ${f.name}.`)]);
+    const head = el("tr", {}, el("th", {}, ""), el("th", {}, "Field"), el("th", {}, "Offset"), el("th", { class: "n2" }, "Length"), el("th", {}, "Value"));
     const row = (name, bytes, fld) => el("tr", { "data-side": name },
       el("td", {}, name),
       el("td", { class: "n" }, fld ? fld.name : "(ended)"),
       el("td", {}, fld ? String(fld.offset) : String(bytes.length)),
-      el("td", {}, fld ? String(fld.length) : "0"),
+      el("td", { class: "n2" }, fld ? String(fld.length) : "0"),
       el("td", { class: "v" }, fld ? valueOf(fld, bytes, nodeText) : ""));
     table.replaceChildren(el("thead", {}, head), el("tbody", {}, row("A", a, fa), row("B", b, fb)));
     table.hidden = false;

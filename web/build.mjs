@@ -3,7 +3,8 @@
 // Also writes dist/corpus.js, the package's shared corpus checks bundled with the module, which
 // the browser test runs in Chromium.
 //
-//   node build.mjs [path/to/qor.wasm]     (default: ../build/wasm/qor.wasm)
+//   node build.mjs [path/to/qor.wasm]     (default: ../bindings/js/qor.wasm, which
+//                                          ../bindings/js/prepare.sh makes)
 
 import { build } from "esbuild";
 import { mkdirSync, readFileSync, writeFileSync, existsSync } from "node:fs";
@@ -11,9 +12,9 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const wasm = resolve(process.argv[2] ?? join(here, "../build/wasm/qor.wasm"));
+const wasm = resolve(process.argv[2] ?? join(here, "../bindings/js/qor.wasm"));
 if (!existsSync(wasm)) {
-  console.error(`build.mjs: no WebAssembly module at ${wasm} (cmake --preset wasm && cmake --build --preset wasm)`);
+  console.error(`build.mjs: no WebAssembly module at ${wasm} (sh ../bindings/js/prepare.sh makes it)`);
   process.exit(2);
 }
 const dist = join(here, "dist");

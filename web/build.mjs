@@ -26,6 +26,9 @@ const common = {
   target: "es2022",
   alias: { "qor-wasm": wasm },
   loader: { ".wasm": "binary" },
+  // The package reaches Node's modules only by import() when the module is not given as bytes,
+  // which the page never does.
+  external: ["node:*"],
   legalComments: "none",
   write: false,
   logLevel: "warning",

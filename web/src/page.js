@@ -269,13 +269,20 @@ export function start(qor, doc) {
     state.cert = cert;
   }
 
-  // Decodes view 1's encoding, draws it, and returns {bytes, cert} or the refusal thrown.
+  // Decodes view 1's encoding and draws it. Returns the refusal, if any: of the hex reader
+  // (stage "hex") or of the decoder (stage "decode").
   function decode() {
     const box = $("decode-verdict");
     setCert(null);
     $("decode-out").hidden = true;
     let bytes;
-    if (!attempt(box, () => (bytes = hexBytes($("wire").value)))) return { error: box };
+    try {
+      bytes = hexBytes($("wire").value);
+    } catch (e) {
+      if (!(e instanceof QorError)) throw e;
+      verdict(box, "refused", "The encoding is not hex", e);
+      return { refusal: e, stage: "hex" };
+    }
     const fields = certificateFields(bytes);
     let stop = -1;
     let refusal = null;
@@ -289,6 +296,7 @@ export function start(qor, doc) {
     } catch (e) {
       if (!(e instanceof QorError)) throw e;
       refusal = e;
+      // Each refusal of the decoder names the offset where it stopped.
       const m = /offset (\d+)/.exec(e.message);
       stop = m ? Number(m[1]) : bytes.length;
       verdict(box, "refused", "The decoder refuses it", e);
@@ -296,7 +304,7 @@ export function start(qor, doc) {
     $("decode-out").hidden = false;
     drawMap($("decode-map"), $("decode-detail"), bytes, fields, { stop, stopText: refusal?.message ?? "" });
     drawFields($("decode-fields"), bytes, fields);
-    return { refusal };
+    return { refusal, stage: "decode" };
   }
 
   // ---- 2. Verdict ----
@@ -306,8 +314,10 @@ export function start(qor, doc) {
     const votes = $("verify-votes");
     votes.hidden = true;
     const decoded = decode();
-    if (decoded.error) return attempt(box, () => hexBytes($("wire").value));
-    if (decoded.refusal) return verdict(box, "refused", "Refused: the certificate does not decode", decoded.refusal);
+    if (decoded.refusal) {
+      const what = decoded.stage === "hex" ? "the encoding is not hex" : "the certificate does not decode";
+      return verdict(box, "refused", `Refused: ${what}`, decoded.refusal);
+    }
     let members;
     let quorum;
     if (!attempt(box, () => {

@@ -180,7 +180,7 @@ test("a committee the page cannot read is named, not judged", async () => {
   const cases = [
     ["{\"nodes\": \"00\"}", 'the committee has no "pubkeys" text'],
     [committee(r, true).replace(/\n.*$/, "\n0000 1111"), "line 4: the node ID is 2 bytes, not 20"],
-    [`${r.nodes.slice(0, 40)} zz`, "line 1: encoding/hex"],
+    [`${r.nodes.slice(0, 40)} zz`, "line 1: hex: "],
   ];
   for (const [input, want] of cases) {
     await fill("wire", r.wire);

@@ -79,11 +79,6 @@ export class ErrEncodingOverFlow extends QorError {}
 export class ErrInvalidHashLen extends QorError {}
 export class ErrInvalidHex extends QorError {}
 
-/** Thrown when the module asks to exit, which the library never should. */
-export class WasiExit extends Error {
-  readonly code: number;
-}
-
 // ---- Constants -------------------------------------------------------------------------------
 
 export const Finality: Readonly<{ AMBREL: 0; RUSK: 1; VESK: 2; ORRIN: 3; DALM: 4 }>;

@@ -11,10 +11,9 @@
 // before the library is called.
 
 import { errorOf } from "./errors.js";
-import { wasiImports } from "./wasi.js";
+import { wasi } from "./wasi.js";
 
 export * from "./errors.js";
-export { WasiExit } from "./wasi.js";
 
 export const Finality = Object.freeze({ AMBREL: 0, RUSK: 1, VESK: 2, ORRIN: 3, DALM: 4 });
 /** The certificate type of a finality certificate. */
@@ -41,6 +40,7 @@ const PROFILE_DIGEST_SIZE = 48;
 const NODE_ID_STRING_SIZE = 41;
 const NODE_ID_JSON_SIZE = 43;
 const STATUS_OUT_OF_MEMORY = 3;
+const STATUS_INTERNAL = 4;
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -287,7 +287,7 @@ async function compile(source) {
     );
   }
   if (!response.ok) throw new Error(`qor: fetching ${response.url}: ${response.status} ${response.statusText}`);
-  if (response.headers.get("Content-Type") === "application/wasm") {
+  if (WebAssembly.compileStreaming && response.headers.get("Content-Type") === "application/wasm") {
     return WebAssembly.compileStreaming(response);
   }
   return WebAssembly.compile(await response.arrayBuffer());
@@ -296,12 +296,11 @@ async function compile(source) {
 async function instantiate(source) {
   const [module, crypto] = await Promise.all([compile(source), webCrypto()]);
   let memory;
-  const instance = await WebAssembly.instantiate(module, {
-    wasi_snapshot_preview1: wasiImports(() => memory, crypto),
-  });
+  const system = wasi(() => memory, crypto);
+  const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: system.imports });
   memory = instance.exports.memory;
-  instance.exports._initialize?.();
-  return new Qor(instance.exports);
+  instance.exports._initialize();
+  return new Qor(instance.exports, system.stderr);
 }
 
 /** The API over one instance of the module: every operation of the C interface. */
@@ -313,9 +312,11 @@ class Qor {
   #layouts;
   #registry;
   #ptr;
+  #stderr;
 
-  constructor(exports) {
+  constructor(exports, stderr) {
     this.#x = exports;
+    this.#stderr = stderr;
     const abi = exports.qor_abi_version();
     if (abi !== ABI_VERSION) {
       throw new Error(`qor: the module speaks ABI version ${abi}; this package speaks ${ABI_VERSION}`);
@@ -388,9 +389,24 @@ class Qor {
 
   /** Calls `fn` with `args` and the error holder; throws the refusal unless it returns OK. */
   #call(fn, ...args) {
-    const status = this.#x[fn](...args, this.#err);
+    let status;
+    try {
+      status = this.#x[fn](...args, this.#err);
+    } catch (e) {
+      throw this.#trapped(e);
+    }
     if (status !== 0) throw this.#error(this.#err);
     return status;
+  }
+
+  /** What a trap of the module becomes. Without C++ exceptions in this build, a failed
+   * allocation inside the library writes its reason to standard error and traps: that is the C
+   * interface's out-of-memory status. Any other trap is an internal failure, with its text. */
+  #trapped(e) {
+    if (!(e instanceof WebAssembly.RuntimeError)) return e;
+    const text = this.#stderr();
+    if (text.includes("bad_alloc")) return errorOf(STATUS_OUT_OF_MEMORY, `out of memory (${text})`, "");
+    return errorOf(STATUS_INTERNAL, `the WebAssembly module trapped: ${text || e.message}`, "");
   }
 
   #error(holder) {

@@ -4,7 +4,7 @@
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -21,8 +21,10 @@ function vectorFolder() {
   }
   const dir = mkdtempSync(join(tmpdir(), "qor-js-corpus-"));
   after(() => rmSync(dir, { recursive: true, force: true }));
-  execFileSync(pellar, ["-out", join(dir, "core")], { stdio: "ignore" });
-  execFileSync(pellar, ["-suite", "extended", "-out", join(dir, "extended")], { stdio: "ignore" });
+  for (const suite of ["core", "extended"]) {
+    mkdirSync(join(dir, suite));
+    execFileSync(pellar, ["-suite", suite, "-out", join(dir, suite)], { stdio: ["ignore", "ignore", "inherit"] });
+  }
   return dir;
 }
 
@@ -35,5 +37,5 @@ test("every core and extended row agrees, refusals by text and sentinel", async 
     }
   }
   const failures = checkCorpus(await load(), files);
-  assert.deepEqual(failures, []);
+  assert.equal(failures.length, 0, `${failures.length} rows disagree; the first:\n${failures.slice(0, 20).join("\n")}`);
 });

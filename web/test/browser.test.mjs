@@ -97,23 +97,34 @@ after(async () => {
 
 // ---- Driving the page ----
 
-async function fill(id, value) {
-  await page.$eval(`#${id}`, (e, v) => {
-    e.value = v;
-  }, String(value));
+// Types `values` (by field id) into the page's fields.
+async function fill(values) {
+  await page.evaluate((vs) => {
+    for (const [id, v] of Object.entries(vs)) document.getElementById(id).value = v;
+  }, Object.fromEntries(Object.entries(values).map(([k, v]) => [k, String(v)])));
 }
 
+// Presses the form's button, as a click on it does (one round trip, not the mouse's several).
 async function submit(form) {
-  await page.click(`#${form} button[type=submit]`);
+  await page.$eval(`#${form} button[type=submit]`, (b) => b.click());
 }
 
+// What a view's verdict box says; with the decode view's, the fields its map marks as where the
+// decoder stopped, the values of its field list and the bytes of its vote fields.
 async function verdict(id) {
   return page.$eval(`#${id}`, (e) => ({
     outcome: e.dataset.outcome,
     sentinel: e.dataset.sentinel,
     text: e.querySelector("samp.text")?.textContent ?? "",
     badVote: Number(e.dataset.badVote ?? -1),
+    marked: [...document.querySelectorAll("#verify-votes tr.bad")].map((tr) => Number(tr.dataset.vote)),
     field: e.dataset.field ?? "",
+    stops: [...document.querySelectorAll("#decode-map .stop")].map((x) => x.dataset.name),
+    fields: Object.fromEntries([...document.querySelectorAll("#decode-fields tbody tr")].map((tr) => [tr.dataset.name, tr.lastChild.textContent])),
+    votes: [...document.querySelectorAll("#decode-map [data-name^='vote ']")]
+      .filter((x) => /^vote \d/.test(x.dataset.name))
+      .map((x) => x.textContent.replace(/ /g, ""))
+      .join(""),
   }));
 }
 
@@ -130,16 +141,9 @@ function committee(r, lines) {
 }
 
 async function judge(r, { quorum = 1, tier = tierOf(r.wire), lines = false } = {}) {
-  await fill("wire", r.wire);
-  await fill("committee", committee(r, lines));
-  await fill("quorum", quorum);
-  await page.select("#tier", String(tier));
+  await fill({ wire: r.wire, committee: committee(r, lines), quorum, tier });
   await submit("verify-form");
   return verdict("verify-verdict");
-}
-
-async function decodedFields() {
-  return page.$$eval("#decode-fields tbody tr", (trs) => Object.fromEntries(trs.map((tr) => [tr.dataset.name, tr.lastChild.textContent])));
 }
 
 // ---- The views ----
@@ -162,8 +166,7 @@ test("judges every cert_verify.json row as the corpus does, the first bad vote m
     const v = await judge(r, { lines: i % 2 === 1 });
     assert.equal(v.outcome === "ok" ? "ok" : WORDS[v.sentinel], r.expect, `${r.name}: ${v.text}`);
     assert.equal(v.badVote, badVote[r.name] ?? -1, r.name);
-    const marked = await page.$$eval("#verify-votes tr.bad", (trs) => trs.map((tr) => Number(tr.dataset.vote)));
-    assert.deepEqual(marked, r.name in badVote ? [badVote[r.name]] : [], r.name);
+    assert.deepEqual(v.marked, r.name in badVote ? [badVote[r.name]] : [], r.name);
   }
 });
 
@@ -183,8 +186,7 @@ test("a committee the page cannot read is named, not judged", async () => {
     [`${r.nodes.slice(0, 40)} zz`, "line 1: hex: "],
   ];
   for (const [input, want] of cases) {
-    await fill("wire", r.wire);
-    await fill("committee", input);
+    await fill({ wire: r.wire, committee: input });
     await submit("verify-form");
     const v = await verdict("verify-verdict");
     assert.equal(v.outcome, "input", input);
@@ -203,10 +205,10 @@ test("decodes every cert_decode.json row: its fields, or the decoder's refusal w
   };
   let refused = 0;
   for (const r of rows("extended/cert_decode.json").filter((x) => x.op === "unmarshal_binary")) {
-    await fill("wire", r.wire);
+    await fill({ wire: r.wire });
     await submit("decode-form");
     const v = await verdict("decode-verdict");
-    const stops = await page.$$eval("#decode-map .stop", (es) => es.map((e) => e.dataset.name));
+    const stops = v.stops;
     if (r.error !== undefined) {
       refused++;
       assert.deepEqual([v.sentinel, v.text], [r.sentinel, r.error], r.name);
@@ -216,14 +218,13 @@ test("decodes every cert_decode.json row: its fields, or the decoder's refusal w
     }
     assert.equal(v.outcome, "ok", r.name);
     assert.deepEqual(stops, [], r.name);
-    const f = await decodedFields();
+    const f = v.fields;
     assert.equal(f["Version"], String(r.version), r.name);
     assert.equal(f["Tier"].split(" ")[0], String(r.tier), r.name);
     assert.equal(f["Position.Height"], String(r.height), r.name);
     assert.equal(f["Position.CanonicalID"], r.canonical_id, r.name);
     assert.equal(f["vote count"], String(r.vote_count), r.name);
-    const votes = await page.$$eval("#decode-map [data-name^='vote ']", (es) => es.filter((e) => /^vote \d/.test(e.dataset.name)).map((e) => e.textContent.replace(/ /g, "")).join(""));
-    assert.equal(votes, r.votes, r.name);
+    assert.equal(v.votes, r.votes, r.name);
   }
   assert.ok(refused > 10);
 });
@@ -232,7 +233,7 @@ test("lays out each vote position's 226-byte message, accept and reject forms", 
   const all = [...rows("core/vote_message.json"), ...rows("extended/vote_message_forms.json").filter((r) => r.op === "vote_message")];
   for (const r of all) {
     // As the files write it: the height a bare integer, however large.
-    await fill("position", JSON.stringify(r).replace(/"height":"(\d+)"/, '"height":$1'));
+    await fill({ position: JSON.stringify(r).replace(/"height":"(\d+)"/, '"height":$1') });
     await submit("message-form");
     const got = await page.$eval("#message-verdict", (e) => ({
       message: e.querySelector("samp.message")?.textContent,
@@ -256,26 +257,24 @@ test("names the first field where two encodings differ", async () => {
     ["refuse/empty_signature", "refuse/unknown_voter", "vote 0 signature length"],
   ];
   for (const [a, b, field] of cases) {
-    await fill("wire-a", wire(a));
-    await fill("wire-b", wire(b));
+    await fill({ "wire-a": wire(a), "wire-b": wire(b) });
     await submit("compare-form");
     assert.deepEqual(await verdict("compare-verdict").then((v) => [v.outcome, v.field]), ["diff", field], `${a} / ${b}`);
   }
   // One a prefix of the other; then the same bytes.
   const w = wire("refuse/unknown_voter");
-  await fill("wire-a", w);
-  await fill("wire-b", w.slice(0, 2 * 500));
+  await fill({ "wire-a": w, "wire-b": w.slice(0, 2 * 500) });
   await submit("compare-form");
   const cut = await verdict("compare-verdict");
   assert.equal(cut.field, "vote 1 signature");
   assert.match(await page.$eval("#compare-verdict", (e) => e.textContent), /B ends at byte 500/);
-  await fill("wire-b", w);
+  await fill({ "wire-b": w });
   await submit("compare-form");
   assert.equal((await verdict("compare-verdict")).outcome, "ok");
 });
 
 test("the keyboard alone reaches the byte map and walks its fields", async () => {
-  await fill("wire", row("core/cert_verify.json", "refuse/unsorted").wire);
+  await fill({ wire: row("core/cert_verify.json", "refuse/unsorted").wire });
   await page.focus("#wire");
   await page.keyboard.press("Tab"); // the Decode button
   await page.keyboard.press("Enter");
@@ -308,19 +307,18 @@ test("photographs each view at a laptop's and a phone's width", async () => {
   const verify = row("core/cert_verify.json", "refuse/unsorted");
   const views = [
     ["decode", async () => {
-      await fill("wire", row("extended/cert_decode.json", "unmarshal_binary/refuse_accept_byte_2").wire);
+      await fill({ wire: row("extended/cert_decode.json", "unmarshal_binary/refuse_accept_byte_2").wire });
       await submit("decode-form");
     }],
     ["verify", async () => {
       await judge(verify, { tier: 3, quorum: 3, lines: true });
     }],
     ["message", async () => {
-      await fill("position", text("core/vote_message.json").match(/\{[^}]*\}/)[0]);
+      await fill({ position: text("core/vote_message.json").match(/\{[^}]*\}/)[0] });
       await submit("message-form");
     }],
     ["compare", async () => {
-      await fill("wire-a", row("core/cert_verify.json", "refuse/not_accept").wire);
-      await fill("wire-b", row("core/cert_verify.json", "refuse/unknown_voter").wire);
+      await fill({ "wire-a": row("core/cert_verify.json", "refuse/not_accept").wire, "wire-b": row("core/cert_verify.json", "refuse/unknown_voter").wire });
       await submit("compare-form");
     }],
   ];

@@ -243,6 +243,15 @@ test("lays out each vote position's 226-byte message, accept and reject forms", 
     const fields = await page.$$eval("#message-fields tbody tr", (trs) => trs.map((tr) => tr.dataset.name));
     assert.equal(fields.length, 12, r.name);
   }
+  // The position of view 1's certificate, taken over as the files write a position.
+  const POSITION = ["chain_id", "height", "round", "block_id", "parent_id", "canonical_id", "parent_canonical_id", "execution_state_root", "payload_root", "validator_set_root"];
+  for (const r of rows("extended/cert_decode.json").filter((x) => x.op === "unmarshal_binary" && x.error === undefined)) {
+    await fill({ wire: r.wire });
+    await page.$eval("#position-from-cert", (b) => b.click());
+    const taken = parseVectors(await page.$eval("#position", (e) => e.value));
+    assert.deepEqual(taken, Object.fromEntries(POSITION.map((k) => [k, r[k]])), r.name);
+    assert.equal((await verdict("message-verdict")).outcome, "ok", r.name);
+  }
 });
 
 test("names the first field where two encodings differ", async () => {
@@ -322,6 +331,7 @@ test("photographs each view at a laptop's and a phone's width", async () => {
       await submit("compare-form");
     }],
   ];
+  await page.evaluate(() => document.activeElement?.blur());
   for (const [width, viewport] of [["desktop", DESKTOP], ["phone", PHONE]]) {
     await page.setViewport(viewport);
     for (const [view, show] of views) {

@@ -455,14 +455,21 @@ export function start(qor, doc) {
 
   // ---- Wiring ----
 
-  const on = (id, fn) => $(id).addEventListener("submit", (e) => {
+  // Each view's action; a failure nobody expects (the module trapping, say) is shown in the
+  // view's verdict box rather than lost in the console.
+  const on = (target, event, box, fn) => target.addEventListener(event, (e) => {
     e.preventDefault();
-    fn();
+    try {
+      fn();
+    } catch (error) {
+      verdict($(box), "input", "Something failed that should not have", error);
+      throw error;
+    }
   });
-  on("decode-form", decode);
-  on("verify-form", judge);
-  on("message-form", layOut);
-  on("compare-form", compare);
-  $("position-from-cert").addEventListener("click", positionFromCert);
+  on($("decode-form"), "submit", "decode-verdict", decode);
+  on($("verify-form"), "submit", "verify-verdict", judge);
+  on($("message-form"), "submit", "message-verdict", layOut);
+  on($("compare-form"), "submit", "compare-verdict", compare);
+  on($("position-from-cert"), "click", "message-verdict", positionFromCert);
   $("version").textContent = `qor ${qor.version} (WebAssembly)`;
 }

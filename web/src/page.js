@@ -161,10 +161,6 @@ export function start(qor, doc) {
     return f.length === 1 ? `byte ${f.offset}` : `bytes ${f.offset} to ${f.offset + f.length - 1}`;
   }
 
-  function kindClass(kind) {
-    return kind === "signature" ? "sig" : kind;
-  }
-
   // Draws `fields` of `bytes` into the byte map `map`, each field one option of a listbox with
   // a roving tab stop, and its details in `detail` on hover and on focus. `stop` (an offset, or
   // -1) marks where the decoder stopped, `note` adds a line to a field's details.
@@ -192,7 +188,7 @@ export function start(qor, doc) {
       let text = "";
       for (let i = 0; i < f.length; i++) text += (i ? " " : "") + bytes[f.offset + i].toString(16).padStart(2, "0");
       const o = el("span", {
-        class: `f k-${kindClass(f.kind)}${alt ? " alt" : ""}${f.cut ? " cut" : ""}${f.stop ? " stop" : ""}`,
+        class: `f k-${f.kind}${alt ? " alt" : ""}${f.cut ? " cut" : ""}${f.stop ? " stop" : ""}`,
         role: "option",
         "aria-selected": "false",
         "aria-label": `${f.name}, offset ${f.offset}, ${f.length} byte${f.length === 1 ? "" : "s"}`,
@@ -252,7 +248,7 @@ export function start(qor, doc) {
     const rows = fields.map((f) => {
       const extra = note(f);
       return el("tr", { "data-name": f.name },
-        el("td", { class: "n" }, el("span", { class: `swatch k-${kindClass(f.kind)}${f.alt ? " alt" : ""}`, "aria-hidden": "true" }), f.name),
+        el("td", { class: "n" }, el("span", { class: `swatch k-${f.kind}${f.alt ? " alt" : ""}`, "aria-hidden": "true" }), f.name),
         el("td", {}, String(f.offset)),
         el("td", { class: "n2" }, String(f.length)),
         el("td", { class: "v" }, valueOf(f, bytes, nodeText) + (extra ? ` — ${extra}` : "")));

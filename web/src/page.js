@@ -437,7 +437,7 @@ export function start(qor, doc) {
     const f = fa ?? fb;
     box.dataset.field = f.name;
     const where = !fa ? `A ends at byte ${at}; B goes on` : !fb ? `B ends at byte ${at}; A goes on` : `They differ first at byte ${at}`;
-    verdict(box, "diff", `First difference: ${f.name}`, null, [el("span", {}, `${where}: ${span(f)} of ${fa ? "A" : "B"} hold ${f.name}.`)]);
+    verdict(box, "diff", `First difference: ${f.name}`, null, [el("span", {}, `${where}, inside ${f.name} (${span(f)} of ${fa ? "A" : "B"}).`)]);
     const head = el("tr", {}, el("th", {}, ""), el("th", {}, "Field"), el("th", {}, "Offset"), el("th", { class: "n2" }, "Length"), el("th", {}, "Value"));
     const row = (name, bytes, fld) => el("tr", { "data-side": name },
       el("td", {}, name),

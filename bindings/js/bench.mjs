@@ -8,7 +8,10 @@
 //   - the same 100 (key, message, signature) checks, one message of 226 bytes as a certificate's
 //     votes share: 100 single verifications with the package, @noble/curves (pure JavaScript) and
 //     bls-eth-wasm (WebAssembly, mcl's arithmetic), and the package's batch check of the 100.
-// Each figure is the median of --samples samples, a sample being as many calls as fill about 0.2 s.
+// Each figure is the median of --samples samples, a sample being as many calls as fill about 0.2 s:
+// the CPU time of the process per call (process.cpuUsage; JavaScript runs on one thread), which a
+// busy machine changes less than the wall time, shown beside it. Native figures are
+// pellar_bench's CPU time, on the calling thread alone.
 //
 //   node bench.mjs [--cpp-bench ../../build/release/bench/pellar_bench] [--samples 9]
 
@@ -23,41 +26,52 @@ const { values: args } = parseArgs({
 });
 const SAMPLES = Number(args.samples);
 
-/** The median time of one call of `fn`, in milliseconds. */
+const cpuNow = () => {
+  const u = process.cpuUsage();
+  return (u.user + u.system) / 1000;
+};
+const median = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
+
+/** The median CPU and wall times of one call of `fn`, in milliseconds. */
 function time(fn) {
   let n = 1;
   for (;;) {
-    const t0 = performance.now();
+    const t0 = cpuNow();
     for (let i = 0; i < n; i++) fn();
-    const dt = performance.now() - t0;
+    const dt = cpuNow() - t0;
     if (dt >= 200 || n >= 1 << 20) break;
     n = Math.max(n * 2, Math.ceil((n * 220) / Math.max(dt, 1)));
   }
-  const samples = [];
+  const cpu = [];
+  const wall = [];
   for (let s = 0; s < SAMPLES; s++) {
-    const t0 = performance.now();
+    const c0 = cpuNow();
+    const w0 = performance.now();
     for (let i = 0; i < n; i++) fn();
-    samples.push((performance.now() - t0) / n);
+    wall.push((performance.now() - w0) / n);
+    cpu.push((cpuNow() - c0) / n);
   }
-  return samples.sort((a, b) => a - b)[SAMPLES >> 1];
+  return { cpu: median(cpu), wall: median(wall) };
 }
 
 async function timeAsync(fn, count = SAMPLES) {
-  const samples = [];
+  const cpu = [];
+  const wall = [];
   for (let s = 0; s < count; s++) {
-    const t0 = performance.now();
+    const c0 = cpuNow();
+    const w0 = performance.now();
     await fn();
-    samples.push(performance.now() - t0);
+    wall.push(performance.now() - w0);
+    cpu.push(cpuNow() - c0);
   }
-  return samples.sort((a, b) => a - b)[count >> 1];
+  return { cpu: median(cpu), wall: median(wall) };
 }
 
 const ms = (x) => (x >= 1 ? `${x.toFixed(2)} ms` : `${(x * 1000).toFixed(1)} µs`);
-const rows = [];
 const row = (what, t, note = "") => {
-  rows.push([what, t, note]);
-  console.log(`${what.padEnd(58)} ${ms(t).padStart(11)}  ${note}`);
+  console.log(`${what.padEnd(52)} CPU ${ms(t.cpu).padStart(10)}  wall ${ms(t.wall).padStart(10)}  ${note}`);
 };
+const ratio = (a, b) => (a.cpu / b.cpu).toFixed(2);
 
 // ---- The module ----
 
@@ -116,7 +130,7 @@ const { bls12_381 } = await import("@noble/curves/bls12-381.js");
   };
   check();
   const noble = time(check);
-  row("100 checks: @noble/curves verify each", noble, `${(noble / batch).toFixed(1)}x the batch, ${(noble / singles).toFixed(1)}x qor.verify each`);
+  row("100 checks: @noble/curves verify each", noble, `${ratio(noble, batch)}x the batch, ${ratio(noble, singles)}x qor.verify each`);
 }
 
 {
@@ -130,7 +144,7 @@ const { bls12_381 } = await import("@noble/curves/bls12-381.js");
   };
   check();
   const eth = time(check);
-  row("100 checks: bls-eth-wasm verify each", eth, `${(eth / batch).toFixed(2)}x the batch, ${(eth / singles).toFixed(2)}x qor.verify each`);
+  row("100 checks: bls-eth-wasm verify each", eth, `${ratio(eth, batch)}x the batch, ${ratio(eth, singles)}x qor.verify each`);
 }
 
 // ---- Native ----
@@ -146,9 +160,9 @@ if (args["cpp-bench"]) {
   const results = JSON.parse(out.toString()).benchmarks.filter((b) => b.aggregate_name === "median");
   for (const b of results) {
     const scale = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[b.time_unit];
-    const t = b.real_time * scale;
+    const t = { cpu: b.cpu_time * scale, wall: b.real_time * scale };
     const votes = Number(/\/(\d+)/.exec(b.run_name)[1]);
-    row(`native ${b.run_name}`, t, `the package: ${(certTimes[votes] / t).toFixed(2)}x native`);
+    row(`native ${b.run_name}`, t, `the package: ${ratio(certTimes[votes], t)}x native`);
   }
 }
 table.free();

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // The package's speed in one run, beside the native library and two other BLS libraries:
 //   - the module: qor.wasm's size (raw and gzipped) and the time to load it (compile and
-//     instantiate, from bytes in memory);
+//     instantiate) the first time in a process;
 //   - a certificate of 1, 16 and 100 votes judged with verifyForPolicy on one thread, against the
 //     native C++ library's BM_Cpp/VerifyForPolicy/100 and BM_VerifyOnContext/N/1 (one certificate
 //     on the calling thread alone) when --cpp-bench names a pellar_bench;
@@ -54,19 +54,6 @@ function time(fn) {
   return { cpu: median(cpu), wall: median(wall) };
 }
 
-async function timeAsync(fn, count = SAMPLES) {
-  const cpu = [];
-  const wall = [];
-  for (let s = 0; s < count; s++) {
-    const c0 = cpuNow();
-    const w0 = performance.now();
-    await fn();
-    wall.push(performance.now() - w0);
-    cpu.push(cpuNow() - c0);
-  }
-  return { cpu: median(cpu), wall: median(wall) };
-}
-
 const ms = (x) => (x >= 1 ? `${x.toFixed(2)} ms` : `${(x * 1000).toFixed(1)} µs`);
 const row = (what, t, note = "") => {
   console.log(`${what.padEnd(52)} CPU ${ms(t.cpu).padStart(10)}  wall ${ms(t.wall).padStart(10)}  ${note}`);
@@ -77,9 +64,24 @@ const ratio = (a, b) => (a.cpu / b.cpu).toFixed(2);
 
 const wasm = readFileSync(new URL("./qor.wasm", import.meta.url));
 console.log(`qor.wasm: ${wasm.length} bytes, ${gzipSync(wasm, { level: 9 }).length} gzipped (level 9)`);
-row("load({ wasm: bytes }): compile and instantiate", await timeAsync(() => load({ wasm })));
-const compiled = await WebAssembly.compile(wasm);
-row("load({ wasm: module }): instantiate only", await timeAsync(() => load({ wasm: compiled })));
+// The first load of a process: V8 keeps the code of a module it compiled, so only a fresh process
+// shows what a page or a program pays once. Wall time, from the bytes in memory, and from the file.
+function firstLoad(source) {
+  const script = `
+    import { readFileSync } from "node:fs";
+    import { load } from ${JSON.stringify(new URL("./qor.js", import.meta.url).href)};
+    const bytes = readFileSync(new URL("./qor.wasm", ${JSON.stringify(import.meta.url)}));
+    const t0 = performance.now();
+    await load(${source});
+    console.log(performance.now() - t0);`;
+  const wall = [];
+  for (let s = 0; s < SAMPLES; s++) {
+    wall.push(Number(execFileSync(process.execPath, ["--input-type=module", "-e", script])));
+  }
+  return median(wall);
+}
+console.log(`first load({ wasm: bytes }) of a process: ${ms(firstLoad("{ wasm: bytes }"))} wall`);
+console.log(`first load() of a process (reads qor.wasm): ${ms(firstLoad(""))} wall`);
 
 const qor = await load();
 

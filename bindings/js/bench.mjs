@@ -6,8 +6,9 @@
 //     native C++ library's BM_Cpp/VerifyForPolicy/100 and BM_VerifyOnContext/N/1 (one certificate
 //     on the calling thread alone) when --cpp-bench names a pellar_bench;
 //   - the same 100 (key, message, signature) checks, one message of 226 bytes as a certificate's
-//     votes share: 100 single verifications with the package, @noble/curves (pure JavaScript) and
-//     bls-eth-wasm (WebAssembly, mcl's arithmetic), and the package's batch check of the 100.
+//     votes share, from bytes (decoding with its checks included): 100 single verifications with
+//     the package, @noble/curves (pure JavaScript) and bls-eth-wasm (WebAssembly, mcl's
+//     arithmetic), and the package's batch check of the 100.
 // Each figure is the median of --samples samples, a sample being as many calls as fill about 0.2 s:
 // the CPU time of the process per call (process.cpuUsage; JavaScript runs on one thread), which a
 // busy machine changes less than the wall time, shown beside it. Native figures are
@@ -118,16 +119,17 @@ const batch = time(() => {
 });
 row("100 checks: qor.batchVerify, one batch", batch);
 
+// Each library takes the bytes of the key and the signature, decodes them with its checks (on the
+// curve, in the subgroup) and verifies, as the package does: the same work for the same verdict.
 const { bls12_381 } = await import("@noble/curves/bls12-381.js");
 {
   // The basic scheme with public keys in G1: noble's "long signatures", with the ciphersuite's tag.
   const bls = bls12_381.longSignatures;
   const DST = "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_";
-  const nPks = pks.map((pk) => bls12_381.G1.Point.fromBytes(pk));
-  const nSigs = sigs.map((sig) => bls.Signature.fromBytes(sig));
   const check = () => {
     for (let i = 0; i < N; i++) {
-      if (!bls.verify(nSigs[i], bls.hash(message, DST), nPks[i])) throw new Error("noble: refused");
+      const pk = bls12_381.G1.Point.fromBytes(pks[i]);
+      if (!bls.verify(bls.Signature.fromBytes(sigs[i]), bls.hash(message, DST), pk)) throw new Error("noble: refused");
     }
   };
   check();
@@ -139,10 +141,16 @@ const { bls12_381 } = await import("@noble/curves/bls12-381.js");
   const blsEth = (await import("bls-eth-wasm")).default;
   await blsEth.init(blsEth.BLS12_381);
   blsEth.setDstG2("BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_");
-  const ePks = pks.map((pk) => blsEth.deserializeHexStrToPublicKey(Buffer.from(pk).toString("hex")));
-  const eSigs = sigs.map((sig) => blsEth.deserializeHexStrToSignature(Buffer.from(sig).toString("hex")));
+  blsEth.verifyPublicKeyOrder(true);
+  blsEth.verifySignatureOrder(true);
   const check = () => {
-    for (let i = 0; i < N; i++) if (!ePks[i].verify(eSigs[i], message)) throw new Error("bls-eth-wasm: refused");
+    for (let i = 0; i < N; i++) {
+      const pk = new blsEth.PublicKey();
+      pk.deserialize(pks[i]);
+      const sig = new blsEth.Signature();
+      sig.deserialize(sigs[i]);
+      if (!pk.verify(sig, message)) throw new Error("bls-eth-wasm: refused");
+    }
   };
   check();
   const eth = time(check);

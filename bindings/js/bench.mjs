@@ -57,14 +57,18 @@ function time(fn) {
 
 const ms = (x) => (x >= 1 ? `${x.toFixed(2)} ms` : `${(x * 1000).toFixed(1)} µs`);
 const row = (what, t, note = "") => {
-  console.log(`${what.padEnd(52)} CPU ${ms(t.cpu).padStart(10)}  wall ${ms(t.wall).padStart(10)}  ${note}`);
+  console.log(
+    `${what.padEnd(52)} CPU ${ms(t.cpu).padStart(10)}  wall ${ms(t.wall).padStart(10)}  ${note}`,
+  );
 };
 const ratio = (a, b) => (a.cpu / b.cpu).toFixed(2);
 
 // ---- The module ----
 
 const wasm = readFileSync(new URL("./qor.wasm", import.meta.url));
-console.log(`qor.wasm: ${wasm.length} bytes, ${gzipSync(wasm, { level: 9 }).length} gzipped (level 9)`);
+console.log(
+  `qor.wasm: ${wasm.length} bytes, ${gzipSync(wasm, { level: 9 }).length} gzipped (level 9)`,
+);
 // The first load of a process: V8 keeps the code of a module it compiled, so only a fresh process
 // shows what a page or a program pays once. Wall time, from the bytes in memory, and from the file.
 function firstLoad(source) {
@@ -91,10 +95,14 @@ const qor = await load();
 const position = { chainId: new Uint8Array(32).fill(0xc1), height: 72623859790382856n, round: 7 };
 const message = qor.voteMessage(position);
 const N = 100;
-const sks = Array.from({ length: N }, (_, i) => qor.secretKeyFromSeed(new Uint8Array(32).fill(i + 1)));
+const sks = Array.from({ length: N }, (_, i) =>
+  qor.secretKeyFromSeed(new Uint8Array(32).fill(i + 1)),
+);
 const pks = sks.map((sk) => qor.publicKeyFromSecretKey(sk));
 const sigs = sks.map((sk) => qor.sign(sk, message));
-const nodes = Array.from({ length: N }, (_, i) => Uint8Array.of(...new Uint8Array(18), i >> 8, (i & 255) + 1));
+const nodes = Array.from({ length: N }, (_, i) =>
+  Uint8Array.of(...new Uint8Array(18), i >> 8, (i & 255) + 1),
+);
 const table = qor.KeyTable.fromCompressed(nodes.map((n, i) => [n, pks[i]]));
 
 const certTimes = {};
@@ -111,7 +119,8 @@ for (const votes of [1, 16, 100]) {
 // ---- 100 checks ----
 
 const singles = time(() => {
-  for (let i = 0; i < N; i++) if (!qor.verify(pks[i], sigs[i], message)) throw new Error("qor: refused");
+  for (let i = 0; i < N; i++)
+    if (!qor.verify(pks[i], sigs[i], message)) throw new Error("qor: refused");
 });
 row("100 checks: qor.verify each", singles);
 const batch = time(() => {
@@ -129,12 +138,17 @@ const { bls12_381 } = await import("@noble/curves/bls12-381.js");
   const check = () => {
     for (let i = 0; i < N; i++) {
       const pk = bls12_381.G1.Point.fromBytes(pks[i]);
-      if (!bls.verify(bls.Signature.fromBytes(sigs[i]), bls.hash(message, DST), pk)) throw new Error("noble: refused");
+      if (!bls.verify(bls.Signature.fromBytes(sigs[i]), bls.hash(message, DST), pk))
+        throw new Error("noble: refused");
     }
   };
   check();
   const noble = time(check);
-  row("100 checks: @noble/curves verify each", noble, `${ratio(noble, batch)}x the batch, ${ratio(noble, singles)}x qor.verify each`);
+  row(
+    "100 checks: @noble/curves verify each",
+    noble,
+    `${ratio(noble, batch)}x the batch, ${ratio(noble, singles)}x qor.verify each`,
+  );
 }
 
 {
@@ -154,7 +168,11 @@ const { bls12_381 } = await import("@noble/curves/bls12-381.js");
   };
   check();
   const eth = time(check);
-  row("100 checks: bls-eth-wasm verify each", eth, `${ratio(eth, batch)}x the batch, ${ratio(eth, singles)}x qor.verify each`);
+  row(
+    "100 checks: bls-eth-wasm verify each",
+    eth,
+    `${ratio(eth, batch)}x the batch, ${ratio(eth, singles)}x qor.verify each`,
+  );
 }
 
 // ---- Native ----
@@ -167,7 +185,9 @@ if (args["cpp-bench"]) {
     `--benchmark_repetitions=${SAMPLES}`,
     "--benchmark_report_aggregates_only=true",
   ]);
-  const results = JSON.parse(out.toString()).benchmarks.filter((b) => b.aggregate_name === "median");
+  const results = JSON.parse(out.toString()).benchmarks.filter(
+    (b) => b.aggregate_name === "median",
+  );
   for (const b of results) {
     const scale = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[b.time_unit];
     const t = { cpu: b.cpu_time * scale, wall: b.real_time * scale };

@@ -21,11 +21,17 @@ const cert = qor.QuorumCert.unmarshalBinary(wire);
 const table = qor.KeyTable.fromCompressed(committee);
 for (const quorum of [3, 4]) {
   try {
-    cert.verifyForPolicy(table, { epochHeight: 0n, requiredThreshold: quorum, acceptedTier: Finality.VESK });
+    cert.verifyForPolicy(table, {
+      epochHeight: 0n,
+      requiredThreshold: quorum,
+      acceptedTier: Finality.VESK,
+    });
     console.log(`quorum ${quorum}: accepted`);
   } catch (e) {
-    if (e instanceof ErrQCBelowRequiredThreshold) console.log(`quorum ${quorum}: too few votes: ${e.message}`);
-    else if (e instanceof QorError) console.log(`quorum ${quorum}: refused: ${e.sentinel}: ${e.message}`);
+    if (e instanceof ErrQCBelowRequiredThreshold)
+      console.log(`quorum ${quorum}: too few votes: ${e.message}`);
+    else if (e instanceof QorError)
+      console.log(`quorum ${quorum}: refused: ${e.sentinel}: ${e.message}`);
     else throw e;
   }
 }

@@ -45,7 +45,9 @@ export function toHex(bytes) {
 /** A list of items `width` bytes wide, sent as one hex string. */
 export function items(i, key, width) {
   const b = fromHex(i[key]);
-  return Array.from({ length: Math.ceil(b.length / width) }, (_, k) => b.subarray(k * width, (k + 1) * width));
+  return Array.from({ length: Math.ceil(b.length / width) }, (_, k) =>
+    b.subarray(k * width, (k + 1) * width),
+  );
 }
 
 function position(i) {
@@ -96,7 +98,8 @@ function votesOf(records) {
 /** The certificate the inputs describe, built with QuorumCert and addVote; the caller frees it. */
 function cert(qor, i) {
   const votes = votesOf(fromHex(i.votes));
-  if (votes.length !== i.vote_count) throw new TypeError("vote_count is not the number of records in votes");
+  if (votes.length !== i.vote_count)
+    throw new TypeError("vote_count is not the number of records in votes");
   const c = new qor.QuorumCert({
     version: i.version,
     qcType: i.qc_type,
@@ -191,7 +194,9 @@ export const OPERATIONS = {
     json: q.nodeIdJson(fromHex(i.node_id)),
   }),
   node_id_from_string: (q, i) => ({ node_id: toHex(q.nodeIdFromString(i.text)) }),
-  node_id_unmarshal_json: (q, i) => ({ node_id: toHex(q.nodeIdUnmarshalJson(i.json, fromHex(i.target))) }),
+  node_id_unmarshal_json: (q, i) => ({
+    node_id: toHex(q.nodeIdUnmarshalJson(i.json, fromHex(i.target))),
+  }),
   short_id_from_string: (q, i) => ({ short_id: toHex(q.shortIdFromString(i.text)) }),
   short_id_from_prefixed_string: (q, i) => ({
     short_id: toHex(q.shortIdFromPrefixedString(i.text, i.prefix)),

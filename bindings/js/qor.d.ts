@@ -371,7 +371,11 @@ export interface Qor {
 
   /** Many certificates against one table and one policy: for each, null when verifyForPolicy
    * would return, else the refusal it would throw. */
-  verifyMany(certs: Iterable<QuorumCert>, table: KeyTable, options: PolicyOptions): (QorError | null)[];
+  verifyMany(
+    certs: Iterable<QuorumCert>,
+    table: KeyTable,
+    options: PolicyOptions,
+  ): (QorError | null)[];
 
   /** The structural validation of a chain security profile: returns, or throws the first check
    * it fails (ErrProfileFieldUnset, ErrProfileFieldInvalid, ErrProfileFieldUnknown). */

@@ -92,10 +92,15 @@ function int64Arg(v, name, signed) {
   let b;
   if (typeof v === "bigint") b = v;
   else if (typeof v === "number" && Number.isSafeInteger(v)) b = BigInt(v);
-  else throw new TypeError(`${name} must be a bigint or a safe integer, not ${typeName(v)} ${String(v)}`);
+  else
+    throw new TypeError(
+      `${name} must be a bigint or a safe integer, not ${typeName(v)} ${String(v)}`,
+    );
   const [lo, hi] = signed ? [-(1n << 63n), (1n << 63n) - 1n] : [0n, (1n << 64n) - 1n];
   if (b < lo || b > hi) {
-    throw new RangeError(`${name} must be in ${signed ? "-2**63 .. 2**63 - 1" : "0 .. 2**64 - 1"}, not ${b}`);
+    throw new RangeError(
+      `${name} must be in ${signed ? "-2**63 .. 2**63 - 1" : "0 .. 2**64 - 1"}, not ${b}`,
+    );
   }
   return b;
 }
@@ -153,9 +158,13 @@ const PROFILE_FIELDS = [
   ["profileName", "word"],
   ["profileNameLen", "word"],
   ["profileHash", ["bytes", PROFILE_DIGEST_SIZE]],
-  ...["hashSuiteId", "identitySchemeId", "finalitySchemeId", "highValueSchemeId", "proofPolicyId"].map(
-    (n) => [n, "u8"],
-  ),
+  ...[
+    "hashSuiteId",
+    "identitySchemeId",
+    "finalitySchemeId",
+    "highValueSchemeId",
+    "proofPolicyId",
+  ].map((n) => [n, "u8"]),
   ["allowedProofBackends", "word"],
   ["allowedProofBackendsLen", "word"],
   ["allowedProofFormats", "word"],
@@ -286,7 +295,8 @@ async function compile(source) {
       `wasm must be bytes, a URL, a Response or a WebAssembly.Module, not ${typeName(response)}`,
     );
   }
-  if (!response.ok) throw new Error(`qor: fetching ${response.url}: ${response.status} ${response.statusText}`);
+  if (!response.ok)
+    throw new Error(`qor: fetching ${response.url}: ${response.status} ${response.statusText}`);
   if (WebAssembly.compileStreaming && response.headers.get("Content-Type") === "application/wasm") {
     return WebAssembly.compileStreaming(response);
   }
@@ -297,7 +307,9 @@ async function instantiate(source) {
   const [module, crypto] = await Promise.all([compile(source), webCrypto()]);
   let memory;
   const system = wasi(() => memory, crypto);
-  const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: system.imports });
+  const instance = await WebAssembly.instantiate(module, {
+    wasi_snapshot_preview1: system.imports,
+  });
   memory = instance.exports.memory;
   instance.exports._initialize();
   return new Qor(instance.exports, system.stderr);
@@ -319,11 +331,14 @@ class Qor {
     this.#stderr = stderr;
     const abi = exports.qor_abi_version();
     if (abi !== ABI_VERSION) {
-      throw new Error(`qor: the module speaks ABI version ${abi}; this package speaks ${ABI_VERSION}`);
+      throw new Error(
+        `qor: the module speaks ABI version ${abi}; this package speaks ${ABI_VERSION}`,
+      );
     }
     this.#err = exports.qor_error_new();
     this.#out = exports.malloc(64);
-    if (this.#err === 0 || this.#out === 0) throw errorOf(STATUS_OUT_OF_MEMORY, "out of memory", "");
+    if (this.#err === 0 || this.#out === 0)
+      throw errorOf(STATUS_OUT_OF_MEMORY, "out of memory", "");
     this.#registry = new FinalizationRegistry(({ free, ptr }) => free(ptr));
     this.#word = this.#probeWord();
     const l = (f) => layout(f, this.#word);
@@ -405,7 +420,8 @@ class Qor {
   #trapped(e) {
     if (!(e instanceof WebAssembly.RuntimeError)) return e;
     const text = this.#stderr();
-    if (text.includes("bad_alloc")) return errorOf(STATUS_OUT_OF_MEMORY, `out of memory (${text})`, "");
+    if (text.includes("bad_alloc"))
+      return errorOf(STATUS_OUT_OF_MEMORY, `out of memory (${text})`, "");
     return errorOf(STATUS_INTERNAL, `the WebAssembly module trapped: ${text || e.message}`, "");
   }
 
@@ -543,9 +559,7 @@ class Qor {
       frame: (body) => this.#frame(body),
       call: (fn, ...args) => this.#call(fn, ...args),
       callSized: (fn, frame, capacity, ...args) => this.#callSized(fn, frame, capacity, ...args),
-      error: (holder) => this.#error(holder),
       out: () => this.#out,
-      dv: () => this.#dv(),
       read: (ptr, len) => this.#read(ptr, len),
       struct: (frame, l, values) => this.#struct(frame, l, values),
       readStruct: (l, ptr) => this.#readStruct(l, ptr),
@@ -679,7 +693,14 @@ class Qor {
     bytesArg(message, "message");
     if (pk.length !== PUBLIC_KEY_SIZE || sig.length !== SIGNATURE_SIZE) return false;
     return this.#frame((f) => {
-      this.#call("qor_verify", f.bytes(pk), f.bytes(sig), f.bytes(message), message.length, this.#out);
+      this.#call(
+        "qor_verify",
+        f.bytes(pk),
+        f.bytes(sig),
+        f.bytes(message),
+        message.length,
+        this.#out,
+      );
       return this.#dv().getUint8(this.#out) !== 0;
     });
   }
@@ -702,7 +723,9 @@ class Qor {
    * random scalars, on the threads of `context` (none: the calling thread). */
   batchVerify(message, publicKeys, signatures, context = null) {
     bytesArg(message, "message");
-    const pks = [...iterableArg(publicKeys, "publicKeys")].map((pk) => bytesArg(pk, "a public key"));
+    const pks = [...iterableArg(publicKeys, "publicKeys")].map((pk) =>
+      bytesArg(pk, "a public key"),
+    );
     const sigs = [...iterableArg(signatures, "signatures")].map((s) => bytesArg(s, "a signature"));
     if (pks.length !== sigs.length) {
       throw new RangeError(
@@ -712,7 +735,9 @@ class Qor {
     const ctx = this.#ptr.context(context);
     // An entry of the wrong length does not decode, so it is invalid where it stands: the batch
     // before it decides whether an earlier one is.
-    let count = pks.findIndex((pk, i) => pk.length !== PUBLIC_KEY_SIZE || sigs[i].length !== SIGNATURE_SIZE);
+    let count = pks.findIndex(
+      (pk, i) => pk.length !== PUBLIC_KEY_SIZE || sigs[i].length !== SIGNATURE_SIZE,
+    );
     if (count < 0) count = pks.length;
     return this.#frame((f) => {
       const pkp = f.alloc(count * PUBLIC_KEY_SIZE);
@@ -722,7 +747,16 @@ class Qor {
         u8.set(pks[i], pkp + i * PUBLIC_KEY_SIZE);
         u8.set(sigs[i], sigp + i * SIGNATURE_SIZE);
       }
-      this.#call("qor_batch_verify", f.bytes(message), message.length, pkp, sigp, count, ctx, this.#out);
+      this.#call(
+        "qor_batch_verify",
+        f.bytes(message),
+        message.length,
+        pkp,
+        sigp,
+        count,
+        ctx,
+        this.#out,
+      );
       return this.#dv().getUint32(this.#out, true);
     });
   }
@@ -799,7 +833,9 @@ class Qor {
   /** The payload of the cb58 text `text`. */
   cb58Decode(text) {
     const raw = textArg(text, "text");
-    return this.#frame((f) => this.#callSized("qor_cb58_decode", f, raw.length, f.bytes(raw), raw.length));
+    return this.#frame((f) =>
+      this.#callSized("qor_cb58_decode", f, raw.length, f.bytes(raw), raw.length),
+    );
   }
 
   /** The bytes of the hex text `text` (upper- or lower-case digits); ErrInvalidHex for an odd
@@ -852,7 +888,9 @@ class Qor {
           errs,
         );
         dv = this.#dv();
-        return holders.map((h, i) => (dv.getInt32(statuses + 4 * i, true) === 0 ? null : this.#error(h)));
+        return holders.map((h, i) =>
+          dv.getInt32(statuses + 4 * i, true) === 0 ? null : this.#error(h),
+        );
       } finally {
         for (const h of holders) this.#x.qor_error_free(h);
       }
@@ -873,7 +911,9 @@ class Qor {
       } else if (key === "profileHash") {
         fixedArg(value, "profile.profileHash", PROFILE_DIGEST_SIZE);
       } else if (Array.isArray(d)) {
-        const items = [...iterableArg(value, `profile.${key}`)].map((x) => uintArg(x, `profile.${key}[]`, 8));
+        const items = [...iterableArg(value, `profile.${key}`)].map((x) =>
+          uintArg(x, `profile.${key}[]`, 8),
+        );
         values[key] = f.bytes(Uint8Array.from(items));
         values[`${key}Len`] = items.length;
       } else if (typeof d === "boolean") {
@@ -933,8 +973,10 @@ class Qor {
       const s = this.#readStruct(this.#layouts.profile, p);
       const out = {};
       for (const key of Object.keys(PROFILE_DEFAULTS)) {
-        if (key === "profileName") out[key] = decoder.decode(this.#read(s.profileName, s.profileNameLen));
-        else if (Array.isArray(PROFILE_DEFAULTS[key])) out[key] = [...this.#read(s[key], s[`${key}Len`])];
+        if (key === "profileName")
+          out[key] = decoder.decode(this.#read(s.profileName, s.profileNameLen));
+        else if (Array.isArray(PROFILE_DEFAULTS[key]))
+          out[key] = [...this.#read(s[key], s[`${key}Len`])];
         else out[key] = s[key];
       }
       return out;
@@ -1076,7 +1118,9 @@ function handleBase(what, core, freeFn) {
       // The module pointer of `obj`, checked to be a live object of class `cls`.
       pointer = (cls, obj, name) => {
         if (!(obj instanceof cls)) {
-          throw new TypeError(`${name} must be a ${cls.name} of this instance, not ${typeName(obj)}`);
+          throw new TypeError(
+            `${name} must be a ${cls.name} of this instance, not ${typeName(obj)}`,
+          );
         }
         if (obj.#ptr === 0) throw new TypeError(`qor: the ${what} has been freed`);
         return obj.#ptr;
@@ -1165,7 +1209,14 @@ function quorumCertClass(core, tablePtr, contextPtr) {
       boolArg(accept, "accept");
       bytesArg(signature, "signature");
       core.frame((f) =>
-        core.call("qor_cert_add_vote", ptr, f.bytes(nodeId), accept, f.bytes(signature), signature.length),
+        core.call(
+          "qor_cert_add_vote",
+          ptr,
+          f.bytes(nodeId),
+          accept,
+          f.bytes(signature),
+          signature.length,
+        ),
       );
     }
 
@@ -1188,13 +1239,19 @@ function quorumCertClass(core, tablePtr, contextPtr) {
     vote(index) {
       const ptr = pointer(QuorumCert, this, "certificate");
       const count = this.voteCount;
-      if (!Number.isInteger(index)) throw new TypeError(`index must be an integer, not ${typeName(index)}`);
-      if (index < 0 || index >= count) throw new RangeError(`index ${index} is not in 0 .. ${count - 1}`);
+      if (!Number.isInteger(index))
+        throw new TypeError(`index must be an integer, not ${typeName(index)}`);
+      if (index < 0 || index >= count)
+        throw new RangeError(`index ${index} is not in 0 .. ${count - 1}`);
       return core.frame((f) => {
         const out = f.alloc(core.layouts.vote.size);
         core.call("qor_cert_get_vote", ptr, index, out);
         const v = core.readStruct(core.layouts.vote, out);
-        return { nodeId: v.nodeId, accept: v.accept, signature: core.read(v.signature, v.signatureLen) };
+        return {
+          nodeId: v.nodeId,
+          accept: v.accept,
+          signature: core.read(v.signature, v.signatureLen),
+        };
       });
     }
 
@@ -1242,7 +1299,10 @@ function quorumCertClass(core, tablePtr, contextPtr) {
       );
     }
   }
-  return { cls: QuorumCert, pointer: (obj, name = "certificate") => pointer(QuorumCert, obj, name) };
+  return {
+    cls: QuorumCert,
+    pointer: (obj, name = "certificate") => pointer(QuorumCert, obj, name),
+  };
 }
 
 function keyTableClass(core) {
@@ -1254,7 +1314,10 @@ function keyTableClass(core) {
   class KeyTable extends Handle {
     constructor() {
       super();
-      if (!making) throw new TypeError("a KeyTable is made by KeyTable.fromCompressed or KeyTable.fromSecretKeys");
+      if (!making)
+        throw new TypeError(
+          "a KeyTable is made by KeyTable.fromCompressed or KeyTable.fromSecretKeys",
+        );
     }
 
     static #made(fn, entries, what, size) {
@@ -1284,14 +1347,24 @@ function keyTableClass(core) {
      * key that publicKeyFromBytes refuses ("chain: public key of node NodeID-...: " and its
      * refusal, with that refusal's class) and a node listed twice (ErrKeyTableDuplicateNode). */
     static fromCompressed(entries) {
-      return KeyTable.#made("qor_key_table_from_compressed", entries, "public key", PUBLIC_KEY_SIZE);
+      return KeyTable.#made(
+        "qor_key_table_from_compressed",
+        entries,
+        "public key",
+        PUBLIC_KEY_SIZE,
+      );
     }
 
     /** From [node ID, secret key] pairs: the public key of each. A secret key that does not
      * decode gives no public key, refused as ErrKeyTableAbsentKey; a node listed twice is
      * ErrKeyTableDuplicateNode. */
     static fromSecretKeys(entries) {
-      return KeyTable.#made("qor_key_table_from_secret_keys", entries, "secret key", SECRET_KEY_SIZE);
+      return KeyTable.#made(
+        "qor_key_table_from_secret_keys",
+        entries,
+        "secret key",
+        SECRET_KEY_SIZE,
+      );
     }
   }
   return { cls: KeyTable, pointer: (obj) => pointer(KeyTable, obj, "table") };

@@ -18,7 +18,9 @@ export function wasi(memory, crypto) {
     random_get(ptr, len) {
       // getRandomValues fills at most 65536 bytes a call.
       for (let at = 0; at < len; at += 65536) {
-        crypto.getRandomValues(new Uint8Array(memory().buffer, ptr + at, Math.min(65536, len - at)));
+        crypto.getRandomValues(
+          new Uint8Array(memory().buffer, ptr + at, Math.min(65536, len - at)),
+        );
       }
       return ERRNO_SUCCESS;
     },

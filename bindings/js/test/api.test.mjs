@@ -11,7 +11,9 @@ const qor = await Q.load();
 
 /** A committee with real keys and certificates its first members sign. */
 function committee(n) {
-  const sks = Array.from({ length: n }, (_, i) => qor.secretKeyFromSeed(new Uint8Array(32).fill(i + 1)));
+  const sks = Array.from({ length: n }, (_, i) =>
+    qor.secretKeyFromSeed(new Uint8Array(32).fill(i + 1)),
+  );
   const nodes = Array.from({ length: n }, (_, i) => Uint8Array.of(...new Uint8Array(19), i + 1));
   const position = {
     chainId: new Uint8Array(32).fill(0xc1),
@@ -23,7 +25,10 @@ function committee(n) {
   return {
     nodes,
     position,
-    table: () => qor.KeyTable.fromCompressed(nodes.map((node, i) => [node, qor.publicKeyFromSecretKey(sks[i])])),
+    table: () =>
+      qor.KeyTable.fromCompressed(
+        nodes.map((node, i) => [node, qor.publicKeyFromSecretKey(sks[i])]),
+      ),
     cert(voters, { threshold = voters, tier = Q.Finality.VESK } = {}) {
       const c = new qor.QuorumCert({ tier, threshold, position });
       const message = qor.voteMessage(position);
@@ -45,7 +50,11 @@ test("load takes the module as bytes, a URL, a Response or a compiled module", a
   };
   for (const [kind, wasm] of Object.entries(sources)) {
     const other = await Q.load({ wasm });
-    assert.equal(other.cb58Encode(Uint8Array.of(0, 1, 2)), qor.cb58Encode(Uint8Array.of(0, 1, 2)), kind);
+    assert.equal(
+      other.cb58Encode(Uint8Array.of(0, 1, 2)),
+      qor.cb58Encode(Uint8Array.of(0, 1, 2)),
+      kind,
+    );
     assert.notEqual(other, qor, kind);
   }
   assert.equal(await Q.load(), qor, "the default instance is loaded once");
@@ -64,11 +73,26 @@ test("the package's version is the library's", () => {
 
 test("a refusal is its sentinel's class with the library's exact text", () => {
   const cases = [
-    [() => qor.toShortId(new Uint8Array(19)), Q.ErrInvalidHashLen, "ErrInvalidHashLen", "invalid hash length: expected 20 bytes but got 19"],
-    [() => qor.secretKeyFromSeed(new Uint8Array(31)), Q.PlainError, "", "seed must be at least 32 bytes"],
+    [
+      () => qor.toShortId(new Uint8Array(19)),
+      Q.ErrInvalidHashLen,
+      "ErrInvalidHashLen",
+      "invalid hash length: expected 20 bytes but got 19",
+    ],
+    [
+      () => qor.secretKeyFromSeed(new Uint8Array(31)),
+      Q.PlainError,
+      "",
+      "seed must be at least 32 bytes",
+    ],
     [() => qor.nodeIdUnmarshalJson('"abc"'), Q.ErrShortNodeID, "errShortNodeID", undefined],
     [() => qor.cb58Decode("0OIl"), Q.ErrBase58Decoding, "ErrBase58Decoding", undefined],
-    [() => qor.QuorumCert.unmarshalBinary(new Uint8Array(279)), Q.ErrQCHeaderTruncated, "ErrQCHeaderTruncated", undefined],
+    [
+      () => qor.QuorumCert.unmarshalBinary(new Uint8Array(279)),
+      Q.ErrQCHeaderTruncated,
+      "ErrQCHeaderTruncated",
+      undefined,
+    ],
   ];
   for (const [call, cls, sentinel, text] of cases) {
     assert.throws(call, (e) => {
@@ -103,7 +127,11 @@ test("bad arguments are TypeError or RangeError before the library is called", (
     [() => new qor.QuorumCert({ threshold: 1, position: {} }), TypeError],
     [() => cert.verify(table, {}), TypeError],
     [() => cert.verify({}, { epochHeight: 0n }), TypeError],
-    [() => cert.verifyForPolicy(table, { epochHeight: 0n, requiredThreshold: 1, acceptedTier: -1 }), RangeError],
+    [
+      () =>
+        cert.verifyForPolicy(table, { epochHeight: 0n, requiredThreshold: 1, acceptedTier: -1 }),
+      RangeError,
+    ],
     [() => qor.KeyTable.fromCompressed([[new Uint8Array(20)]]), TypeError],
     [() => new qor.KeyTable(), TypeError],
     [() => qor.batchVerify(new Uint8Array(1), [new Uint8Array(48)], []), RangeError],
@@ -133,7 +161,13 @@ test("a handle is freed once; using it afterwards is a TypeError", async () => {
   // An object of another instance is not this one's.
   const other = await Q.load({ wasm: readFileSync(wasmURL) });
   const foreign = c.table();
-  assert.throws(() => other.QuorumCert.unmarshalBinary(c.cert(1).marshalBinary()).verify(foreign, { epochHeight: 0n }), TypeError);
+  assert.throws(
+    () =>
+      other.QuorumCert.unmarshalBinary(c.cert(1).marshalBinary()).verify(foreign, {
+        epochHeight: 0n,
+      }),
+    TypeError,
+  );
   foreign.free();
 });
 
@@ -155,7 +189,11 @@ test("a certificate round-trips through its encoding with every field exact", ()
   assert.throws(() => back.vote(3), RangeError);
   // A vote of any signature length is held and encoded as it is.
   back.addVote(new Uint8Array(20).fill(9), false, Uint8Array.of(1, 2, 3));
-  assert.deepEqual(back.vote(3), { nodeId: new Uint8Array(20).fill(9), accept: false, signature: Uint8Array.of(1, 2, 3) });
+  assert.deepEqual(back.vote(3), {
+    nodeId: new Uint8Array(20).fill(9),
+    accept: false,
+    signature: Uint8Array.of(1, 2, 3),
+  });
   assert.equal(back.marshalBinary().length, wire.length + 28);
   cert.free();
   back.free();
@@ -170,16 +208,25 @@ test("verification: the certificate's own claims, then the node's policy, one by
   good.verify(table, { epochHeight: 0n });
   good.verifyForPolicy(table, policy);
   assert.throws(() => few.verifyForPolicy(table, policy), Q.ErrQCBelowRequiredThreshold);
-  assert.throws(() => good.verifyForPolicy(table, { ...policy, acceptedTier: Q.Finality.ORRIN }), Q.ErrQCTierNotAccepted);
+  assert.throws(
+    () => good.verifyForPolicy(table, { ...policy, acceptedTier: Q.Finality.ORRIN }),
+    Q.ErrQCTierNotAccepted,
+  );
   const verdicts = qor.verifyMany([good, few], table, policy);
   assert.equal(verdicts[0], null);
   assert.ok(verdicts[1] instanceof Q.ErrQCBelowRequiredThreshold);
-  assert.throws(() => few.verifyForPolicy(table, policy), (e) => e.text === verdicts[1].text);
+  assert.throws(
+    () => few.verifyForPolicy(table, policy),
+    (e) => e.text === verdicts[1].text,
+  );
   assert.deepEqual(qor.verifyMany([], table, policy), []);
   // A context of several threads does the same work on the calling thread.
   const context = new qor.Context(4);
   good.verifyForPolicy(table, { ...policy, context });
-  assert.deepEqual(qor.verifyMany([good, few], table, { ...policy, context }).map((v) => v?.sentinel ?? null), [null, "ErrQCBelowRequiredThreshold"]);
+  assert.deepEqual(
+    qor.verifyMany([good, few], table, { ...policy, context }).map((v) => v?.sentinel ?? null),
+    [null, "ErrQCBelowRequiredThreshold"],
+  );
   context.free();
   for (const h of [table, good, few]) h.free();
 });
@@ -191,7 +238,14 @@ test("the batch check finds the first invalid entry; a wrong length is invalid w
   const sigs = sks.map((sk) => qor.sign(sk, message));
   assert.equal(qor.batchVerify(message, pks, sigs), 3);
   assert.equal(qor.batchVerify(message, pks, [sigs[0], sigs[2], sigs[1]]), 1);
-  assert.equal(qor.batchVerify(message, [pks[0], pks[1].subarray(1), pks[2]], [sigs[0], sigs[1], sigs[2].subarray(1)]), 1);
+  assert.equal(
+    qor.batchVerify(
+      message,
+      [pks[0], pks[1].subarray(1), pks[2]],
+      [sigs[0], sigs[1], sigs[2].subarray(1)],
+    ),
+    1,
+  );
   assert.equal(qor.batchVerify(message, [], []), 0);
   assert.equal(qor.verify(pks[0], sigs[0], message), true);
   assert.equal(qor.verify(pks[0].subarray(1), sigs[0], message), false);
@@ -208,5 +262,8 @@ test("a built-in profile reads back whole: its digest is the hash of its fields"
     assert.ok(b.profileName.length > 0);
     qor.bridgeProfileValidate(b);
   }
-  assert.throws(() => qor.profileComputeHash({}), (e) => e.text.startsWith("ChainSecurityProfile.ComputeHash: "));
+  assert.throws(
+    () => qor.profileComputeHash({}),
+    (e) => e.text.startsWith("ChainSecurityProfile.ComputeHash: "),
+  );
 });

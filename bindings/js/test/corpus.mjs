@@ -94,7 +94,9 @@ export const VERDICTS = {
 /** The vector files' JSON, parsed with every integer beyond 2**53 kept exact: as its decimal
  * text (JSON.parse would round it to a double). */
 export function parseVectors(text) {
-  return JSON.parse(text.replace(/"(?:[^"\\]|\\.)*"|-?\d{16,}/g, (t) => (t[0] === '"' ? t : `"${t}"`)));
+  return JSON.parse(
+    text.replace(/"(?:[^"\\]|\\.)*"|-?\d{16,}/g, (t) => (t[0] === '"' ? t : `"${t}"`)),
+  );
 }
 
 const show = (v) => JSON.stringify(v, (_, x) => (typeof x === "bigint" ? `${x}n` : x));
@@ -142,8 +144,18 @@ const CORE = {
   },
   "committee.json"(qor, row) {
     const n = BigInt(row.n);
-    const got = [qor.veskQuorum(n), qor.veskSignerFloor(n), qor.equalStakeSupermajorityThreshold(n), qor.alphaForK(n)];
-    const want = [row.vesk_quorum, row.vesk_signer_floor, row.equal_stake_supermajority, row.alpha_for_k];
+    const got = [
+      qor.veskQuorum(n),
+      qor.veskSignerFloor(n),
+      qor.equalStakeSupermajorityThreshold(n),
+      qor.alphaForK(n),
+    ];
+    const want = [
+      row.vesk_quorum,
+      row.vesk_signer_floor,
+      row.equal_stake_supermajority,
+      row.alpha_for_k,
+    ];
     if (got.some((g, i) => g !== BigInt(want[i]))) return `thresholds ${got}`;
   },
   "cert_wire.json"(qor, row) {
@@ -201,11 +213,20 @@ function checkExtendedRow(qor, row) {
   for (const k of refused ? ["error", "sentinel"] : outputs) expected[k] = row[k];
   const got = run(qor, row.op, inputs);
   // The wrapper's 64-bit outputs are bigints; the rows write them as numbers or decimal strings.
-  const norm = (o) => show(Object.fromEntries(Object.keys(o).sort().map((k) => [k, typeof o[k] === "bigint" || WIDE.has(k) ? String(o[k]) : o[k]])));
+  const norm = (o) =>
+    show(
+      Object.fromEntries(
+        Object.keys(o)
+          .sort()
+          .map((k) => [k, typeof o[k] === "bigint" || WIDE.has(k) ? String(o[k]) : o[k]]),
+      ),
+    );
   if (norm(got) !== norm(expected)) return `answered ${show(got)}, expected ${show(expected)}`;
   if (row.op === "unmarshal_binary" && !refused) {
     // Whatever decodes encodes back to the same bytes.
-    const again = using(qor.QuorumCert.unmarshalBinary(fromHex(row.wire)), (c) => toHex(c.marshalBinary()));
+    const again = using(qor.QuorumCert.unmarshalBinary(fromHex(row.wire)), (c) =>
+      toHex(c.marshalBinary()),
+    );
     if (again !== row.wire) return `encodes back to ${again}`;
   }
 }
@@ -248,7 +269,8 @@ export function checkCorpus(qor, files) {
     const seen = new Set();
     for (const entry of manifest) {
       const file = rows(`extended/${entry.file}`);
-      if (file.length !== entry.rows) failures.push(`extended/${entry.file}: ${file.length} rows, not ${entry.rows}`);
+      if (file.length !== entry.rows)
+        failures.push(`extended/${entry.file}: ${file.length} rows, not ${entry.rows}`);
       for (const row of file) {
         seen.add(row.op);
         guard(failures, `extended/${entry.file} ${row.name}`, () => checkExtendedRow(qor, row));

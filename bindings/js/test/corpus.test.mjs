@@ -17,13 +17,17 @@ function vectorFolder() {
   const pellar =
     process.env.PELLAR ?? fileURLToPath(new URL("../../../build/default/pellar", import.meta.url));
   if (!existsSync(pellar)) {
-    throw new Error(`no pellar at ${pellar}: set PELLAR to the pellar program or PELLAR_VECTORS to a folder of vectors`);
+    throw new Error(
+      `no pellar at ${pellar}: set PELLAR to the pellar program or PELLAR_VECTORS to a folder of vectors`,
+    );
   }
   const dir = mkdtempSync(join(tmpdir(), "qor-js-corpus-"));
   after(() => rmSync(dir, { recursive: true, force: true }));
   for (const suite of ["core", "extended"]) {
     mkdirSync(join(dir, suite));
-    execFileSync(pellar, ["-suite", suite, "-out", join(dir, suite)], { stdio: ["ignore", "ignore", "inherit"] });
+    execFileSync(pellar, ["-suite", suite, "-out", join(dir, suite)], {
+      stdio: ["ignore", "ignore", "inherit"],
+    });
   }
   return dir;
 }
@@ -33,9 +37,14 @@ test("every core and extended row agrees, refusals by text and sentinel", async 
   const files = {};
   for (const suite of ["core", "extended"]) {
     for (const name of readdirSync(join(dir, suite))) {
-      if (name.endsWith(".json")) files[`${suite}/${name}`] = parseVectors(readFileSync(join(dir, suite, name), "utf8"));
+      if (name.endsWith(".json"))
+        files[`${suite}/${name}`] = parseVectors(readFileSync(join(dir, suite, name), "utf8"));
     }
   }
   const failures = checkCorpus(await load(), files);
-  assert.equal(failures.length, 0, `${failures.length} rows disagree; the first:\n${failures.slice(0, 20).join("\n")}`);
+  assert.equal(
+    failures.length,
+    0,
+    `${failures.length} rows disagree; the first:\n${failures.slice(0, 20).join("\n")}`,
+  );
 });

@@ -10,12 +10,20 @@ import {
   type SignedVote,
 } from "../qor.js";
 
-export async function judge(wire: Uint8Array, committee: KeyEntry[], height: bigint): Promise<string> {
+export async function judge(
+  wire: Uint8Array,
+  committee: KeyEntry[],
+  height: bigint,
+): Promise<string> {
   const qor: Qor = await load({ wasm: new URL("../qor.wasm", import.meta.url) });
   using cert = qor.QuorumCert.unmarshalBinary(wire);
   using table = qor.KeyTable.fromCompressed(committee);
   try {
-    cert.verifyForPolicy(table, { epochHeight: height, requiredThreshold: 67, acceptedTier: Finality.VESK });
+    cert.verifyForPolicy(table, {
+      epochHeight: height,
+      requiredThreshold: 67,
+      acceptedTier: Finality.VESK,
+    });
     return "ok";
   } catch (e) {
     if (e instanceof ErrQCBelowRequiredThreshold) return "wait for more votes";
@@ -27,7 +35,11 @@ export async function judge(wire: Uint8Array, committee: KeyEntry[], height: big
 export function build(qor: Qor, sk: Uint8Array): Uint8Array {
   const position = { chainId: new Uint8Array(32), height: 7n, round: 1 };
   const cert = new qor.QuorumCert({ tier: Finality.VESK, threshold: 1, position });
-  const vote: SignedVote = { nodeId: new Uint8Array(20), accept: true, signature: qor.sign(sk, qor.voteMessage(position)) };
+  const vote: SignedVote = {
+    nodeId: new Uint8Array(20),
+    accept: true,
+    signature: qor.sign(sk, qor.voteMessage(position)),
+  };
   cert.addVote(vote.nodeId, vote.accept, vote.signature);
   const height: bigint = cert.header.position.height;
   const floor: bigint = qor.twoThirdsStakeFloor(height);

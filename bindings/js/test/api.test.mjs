@@ -2,6 +2,7 @@
 // encoded and verified with real keys.
 
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import * as Q from "../qor.js";
@@ -266,4 +267,26 @@ test("a built-in profile reads back whole: its digest is the hash of its fields"
     () => qor.profileComputeHash({}),
     (e) => e.text.startsWith("ChainSecurityProfile.ComputeHash: "),
   );
+});
+
+test("an object collected unfreed is freed for it", () => {
+  // 300 certificates holding 16 MiB each, dropped unfreed: 4.8 GiB in all, more than the module's
+  // memory can hold (4 GiB), so the run ends out of memory unless the collected ones are freed.
+  const script = `
+    import { load } from ${JSON.stringify(new URL("../qor.js", import.meta.url).href)};
+    const qor = await load();
+    const signature = new Uint8Array(16 << 20);
+    for (let i = 0; i < 300; i++) {
+      const cert = new qor.QuorumCert({ tier: 2, threshold: 1, position: {} });
+      cert.addVote(new Uint8Array(20), true, signature);
+      if (i % 16 === 15) {
+        globalThis.gc();
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      }
+    }
+    console.log("done");`;
+  const out = execFileSync(process.execPath, ["--expose-gc", "--input-type=module", "-e", script], {
+    encoding: "utf8",
+  });
+  assert.equal(out, "done\n");
 });

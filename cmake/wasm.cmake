@@ -37,3 +37,10 @@ foreach(t qor_h_c99 qor_h_cxx capi_c_test)
   target_compile_options(${t} PRIVATE -Wall -Wextra -pedantic $<$<BOOL:${PELLAR_WERROR}>:-Werror>)
 endforeach()
 add_test(NAME capi_c_test COMMAND capi_c_test)
+
+# The time of one certificate's check in wasm32 (tests/wasm/cert_bench.c): built, not a test.
+add_executable(cert_bench tests/wasm/cert_bench.c)
+set_target_properties(cert_bench PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_link_libraries(cert_bench PRIVATE qor::capi)
+target_sources(cert_bench PRIVATE "${PROJECT_SOURCE_DIR}/src/qor/capi/wasm_exceptions.cc")
+target_compile_options(cert_bench PRIVATE -Wall -Wextra -pedantic $<$<BOOL:${PELLAR_WERROR}>:-Werror>)

@@ -1,10 +1,9 @@
-#include "qor/crypto/hash/sha256_internal.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "qor/crypto/hash/hash.h"
+#include "qor/crypto/hash/sha256_internal.h"
 #include "qor/hex/hex.h"
 #include "testing/bytes.h"
 
@@ -27,7 +26,8 @@ TEST(Sha256Test, StandardExamples) {
       {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlm"
        "nopqrsmnopqrstnopqrstu",
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hex::Encode(sha256(FromText(c.message))), c.digest) << c.message.size();

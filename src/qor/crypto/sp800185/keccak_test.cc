@@ -1,9 +1,8 @@
-#include "qor/crypto/sp800185/keccak_internal.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "qor/crypto/sp800185/keccak_internal.h"
 #include "qor/crypto/sp800185/sp800185.h"
 #include "qor/hex/hex.h"
 

@@ -23,7 +23,14 @@ endif()
 # server.c includes every C file of blst; assembly.S picks the assembly for the target
 # (x86-64 or AArch64, ELF, COFF or Mach-O). Built with blst's own flags, without the project's
 # warnings and sanitizers.
-add_library(blst STATIC "${blst_source_dir}/src/server.c" "${blst_source_dir}/build/assembly.S")
+# On wasm32 there is no assembly: blst's portable C alone, on 32-bit limbs (blst's choice for a
+# target without assembly, where a 64-bit multiply is native and a 128-bit one would be emulated).
+if(QOR_WASM)
+  add_library(blst STATIC "${blst_source_dir}/src/server.c")
+  target_compile_definitions(blst PRIVATE __BLST_NO_ASM__)
+else()
+  add_library(blst STATIC "${blst_source_dir}/src/server.c" "${blst_source_dir}/build/assembly.S")
+endif()
 target_include_directories(blst SYSTEM INTERFACE "$<BUILD_INTERFACE:${blst_source_dir}/bindings>")
 set_target_properties(blst PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_options(blst PRIVATE -O2 -fno-builtin)

@@ -432,7 +432,9 @@ QOR_C_EXPORT void qor_key_table_free(qor_key_table* table);
 /* Threads for verification work, owned by the caller: `threads` threads a call may use, the
  * calling thread among them, so `threads` - 1 are started (none for 0 or 1); a thread that cannot
  * start leaves its share to the calling thread. They stop when the context is freed. Several
- * threads may use one context at once; their calls take its threads in turn. */
+ * threads may use one context at once; their calls take its threads in turn. Where there are no
+ * threads (the WebAssembly build) none starts: the context is made and every call runs on its
+ * calling thread. */
 QOR_C_EXPORT qor_status qor_context_new(unsigned threads, qor_context** out, qor_error* err);
 QOR_C_EXPORT void qor_context_free(qor_context* ctx);
 

@@ -47,11 +47,14 @@ static_assert(offsetof(qor_cert_header, tier) == 3);
 static_assert(offsetof(qor_cert_header, threshold) == 4);
 static_assert(offsetof(qor_cert_header, position) == 8);
 
+// The layout pinned for 64-bit targets (pointers and size_t of 8 bytes).
+#if UINTPTR_MAX == UINT64_MAX
 static_assert(sizeof(qor_vote) == 40);
 static_assert(offsetof(qor_vote, node_id) == 0);
 static_assert(offsetof(qor_vote, accept) == 20);
 static_assert(offsetof(qor_vote, signature) == 24);
 static_assert(offsetof(qor_vote, signature_len) == 32);
+#endif
 
 // The certificate a handle holds; null for none, which Verify and MarshalBinary refuse as
 // ErrQCNil.

@@ -20,6 +20,8 @@ using qor::capi::Missing;
 
 static_assert(QOR_PROFILE_DIGEST_SIZE == config::kProfileHashSize);
 
+// The layout pinned for 64-bit targets (pointers and size_t of 8 bytes).
+#if UINTPTR_MAX == UINT64_MAX
 static_assert(sizeof(qor_chain_security_profile) == 136);
 static_assert(offsetof(qor_chain_security_profile, profile_id) == 0);
 static_assert(offsetof(qor_chain_security_profile, profile_name) == 8);
@@ -39,6 +41,7 @@ static_assert(offsetof(qor_bridge_profile, name) == 8);
 static_assert(offsetof(qor_bridge_profile, name_len) == 16);
 static_assert(offsetof(qor_bridge_profile, source_finality_scheme) == 24);
 static_assert(offsetof(qor_bridge_profile, allows_classical_admin) == 30);
+#endif
 
 // The library's profile from the caller's, or a bad argument for a NULL name or list that has a
 // length.

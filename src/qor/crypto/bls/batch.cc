@@ -1,11 +1,10 @@
 // Batch checks of signatures: many signatures over one message, or many such batches in one
 // equation, on the caller's workers or on the calling thread.
 #include <blst.h>
-#include <sys/random.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,14 +19,13 @@
 namespace qor::bls {
 
 bool systemRandom(std::span<byte> out) {
-  std::size_t filled = 0;
-  while (filled < out.size()) {
-    const ssize_t got = getrandom(out.data() + filled, out.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
+  // getentropy gives at most 256 bytes a call (glibc: from getrandom; wasi-libc: from WASI's
+  // random_get, which a JavaScript host serves from crypto.getRandomValues).
+  constexpr std::size_t kMaxPerCall = 256;
+  for (std::size_t filled = 0; filled < out.size(); filled += kMaxPerCall) {
+    if (getentropy(out.data() + filled, std::min(kMaxPerCall, out.size() - filled)) != 0) {
       return false;
     }
-    filled += static_cast<std::size_t>(got);
   }
   return true;
 }
@@ -94,12 +92,18 @@ std::size_t windowFor(std::size_t n) {
 }
 
 // Waits until ready(), for work another thread has taken and is doing: spins, then gives up the
-// core between looks, in case that thread is not running.
+// core between looks, in case that thread is not running. Without threads the work is done in
+// order, and what is waited for is always ready.
 template <class Ready>
 void waitUntil(const Ready& ready) {
+#ifdef QOR_NO_THREADS
+  while (!ready()) {
+  }
+#else
   for (unsigned looks = 0; !ready(); ++looks) {
     if (looks >= 4096) std::this_thread::yield();
   }
+#endif
 }
 
 // The two groups' operations for a multi-scalar multiplication.

@@ -2,6 +2,7 @@
 // threads, for one message or many at once, and when the random source fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -237,6 +238,19 @@ TEST(BatchTest, AFailedRandomSourceChecksEveryEntryAloneWithTheSameAnswers) {
   Workers two(2);
   EXPECT_EQ(firstInvalidSignatures(batches, &two, NoRandom), mixed.want);
   EXPECT_EQ(firstInvalidSignatures(batches, nullptr, NoRandom), mixed.want);
+}
+
+// getentropy gives at most 256 bytes a call; 800 bytes are the scalars of 100 signatures. Each
+// 8 bytes drawn are all zero with chance 2^-64: none may be left unfilled.
+TEST(BatchTest, SystemRandomFillsRequestsBeyondOneCallOfTheSource) {
+  for (const std::size_t n : {256u, 800u, 4104u}) {
+    std::vector<byte> out(n, 0);
+    ASSERT_TRUE(systemRandom(out)) << n;
+    for (auto word = out.begin(); word != out.end(); word += 8) {
+      EXPECT_FALSE(std::all_of(word, word + 8, [](byte b) { return b == 0; }))
+          << n << " " << (word - out.begin());
+    }
+  }
 }
 
 }  // namespace

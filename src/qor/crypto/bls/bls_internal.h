@@ -45,6 +45,19 @@ struct MessageHash::Value {
   blst_p2_affine point;
 };
 
+#ifdef QOR_NO_THREADS
+// Without threads (wasm32): whatever number a Workers was made with, a call's tasks all run on
+// the calling thread, in order.
+class WorkerPool {
+ public:
+  unsigned threads() const { return 1; }
+
+  template <class Task>
+  void Run(std::size_t n, const Task& task) {
+    for (std::size_t i = 0; i < n; ++i) task(i);
+  }
+};
+#else
 // Starts a thread that runs `work`, or throws (std::system_error, std::bad_alloc, ...) when none
 // starts.
 using StartThread = std::jthread (*)(std::function<void()> work);
@@ -93,6 +106,7 @@ class WorkerPool {
   bool stop_ = false;
   std::vector<std::jthread> workers_;
 };
+#endif
 
 // Builds handles around values and reads them back; the one door into the handles' insides.
 class Access {
@@ -132,10 +146,12 @@ class Access {
   static const blst_p2_affine* Get(const Signature& sig) {
     return sig.value_ ? &sig.value_->point : nullptr;
   }
+#ifndef QOR_NO_THREADS
   // Workers on threads started by `start`.
   static Workers MakeWorkers(unsigned threads, StartThread start) {
     return Workers(std::make_unique<WorkerPool>(threads, start));
   }
+#endif
   // The pool of `workers`; null for null.
   static WorkerPool* Get(Workers* workers) { return workers ? workers->pool_.get() : nullptr; }
 };
@@ -150,7 +166,7 @@ const errors::Sentinel* decodeSignature(ByteView sigBytes, blst_p2_affine& out);
 // Fills `out` from a random source; false when the source fails.
 using RandomSource = bool (*)(std::span<byte> out);
 
-// getrandom, the operating system's source.
+// getentropy, the operating system's source.
 bool systemRandom(std::span<byte> out);
 
 // FirstInvalidSignatures with the scalars drawn from `random`.

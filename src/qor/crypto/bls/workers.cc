@@ -9,6 +9,9 @@
 
 namespace qor::bls {
 
+#ifdef QOR_NO_THREADS
+Workers::Workers(unsigned) : Workers(std::make_unique<WorkerPool>()) {}
+#else
 namespace {
 
 // How long a call waiting for the last of its tasks spins before it parks, which costs about
@@ -113,6 +116,7 @@ void WorkerPool::serve() {
 }
 
 Workers::Workers(unsigned threads) : Workers(std::make_unique<WorkerPool>(threads, startThread)) {}
+#endif
 
 Workers::Workers(std::unique_ptr<WorkerPool> pool) : pool_(std::move(pool)) {}
 

@@ -3,8 +3,9 @@
 // A Workers object is made with the number of threads a call may use, the calling thread among
 // them: threads - 1 are started when it is made (none for 0 or 1), wait parked between calls, and
 // are stopped and joined when it is destroyed. A thread that cannot start leaves its share to the
-// calling thread; nothing is thrown. Verification never starts a thread of its own: it uses the
-// Workers it is given, or the calling thread alone.
+// calling thread; nothing is thrown. Without threads (the wasm32 build) none starts and
+// Threads() is 1. Verification never starts a thread of its own: it uses the Workers it is given,
+// or the calling thread alone.
 //
 // Several threads may use one Workers at once: each call does its own work on its calling thread
 // and hands the rest to whichever of the workers is free, so calls share the threads and never

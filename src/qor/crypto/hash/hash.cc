@@ -1,22 +1,28 @@
 #include "qor/crypto/hash/hash.h"
 
+#ifndef QOR_NO_OPENSSL
 #include <openssl/evp.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "qor/crypto/hash/sha256_internal.h"
 
 namespace qor::hash {
 
 constexpr errors::Sentinel ErrInvalidHashLen{"invalid hash length"};
 
 Hash256 ComputeHash256Array(ByteView buf) {
+#ifdef QOR_NO_OPENSSL
+  return sha256(buf);
+#else
   // Fetched once: an implicit fetch on every call would cost more than hashing a node ID.
-  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   Hash256 out;
   unsigned int size = 0;
-  if (sha256 == nullptr ||
-      EVP_Digest(buf.data(), buf.size(), out.data(), &size, sha256, nullptr) != 1 ||
+  if (md == nullptr || EVP_Digest(buf.data(), buf.size(), out.data(), &size, md, nullptr) != 1 ||
       size != out.size()) {
     // Only a libcrypto without its default provider, or out of memory, gets here: a broken
     // installation, not a failure a caller could handle.
@@ -24,6 +30,7 @@ Hash256 ComputeHash256Array(ByteView buf) {
     std::abort();
   }
   return out;
+#endif
 }
 
 Bytes Checksum(ByteView bytes, std::size_t length) {

@@ -1,5 +1,6 @@
-// SHA-256 (from OpenSSL's libcrypto) and the two small helpers the identifier text forms rest on:
-// a short checksum cut from the end of the digest, and the 20-byte length check.
+// SHA-256 (from OpenSSL's libcrypto; the library's own where there is no OpenSSL, on wasm32) and
+// the two small helpers the identifier text forms rest on: a short checksum cut from the end of
+// the digest, and the 20-byte length check.
 //
 // The digest has no error result: SHA-256 of any input cannot fail, and the node-ID checksums
 // built on it are infallible. The one way it can fail is a libcrypto without SHA-256 (no default

@@ -1,17 +1,24 @@
 #include "qor/crypto/sp800185/sp800185.h"
 
+#ifndef QOR_NO_OPENSSL
 #include <openssl/evp.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
 
+#include "qor/crypto/sp800185/keccak_internal.h"
+
 namespace qor::sp800185 {
 namespace {
 
 constexpr std::size_t kCSHAKE256Rate = 136;  // bytes absorbed per Keccak-f[1600] call
 
+#ifdef QOR_NO_OPENSSL
+constexpr Sponge kSponge = keccakSponge;
+#else
 struct MDFree {
   void operator()(EVP_MD* md) const { EVP_MD_free(md); }
 };
@@ -31,6 +38,25 @@ const EVP_MD* shake256() {
   static const MD md(EVP_MD_fetch(nullptr, "SHAKE256", nullptr));
   return md.get();
 }
+
+void opensslSponge(bool shake, ByteView prefix, ByteView x, std::span<std::uint8_t> out) {
+  const MDCtx ctx(EVP_MD_CTX_new());
+  const bool ok =
+      ctx != nullptr &&
+      EVP_DigestInit_ex2(ctx.get(), shake ? shake256() : keccakCSHAKE256(), nullptr) == 1 &&
+      EVP_DigestUpdate(ctx.get(), prefix.data(), prefix.size()) == 1 &&
+      EVP_DigestUpdate(ctx.get(), x.data(), x.size()) == 1 &&
+      EVP_DigestFinalXOF(ctx.get(), out.data(), out.size()) == 1;
+  // Only a libcrypto without its default provider, or out of memory, gets here: a broken
+  // installation, not a failure a caller could handle.
+  if (!ok) {
+    std::fputs("qor: libcrypto has no usable Keccak\n", stderr);
+    std::abort();
+  }
+}
+
+constexpr Sponge kSponge = opensslSponge;
+#endif
 
 // The number of bytes of x big-endian without leading zero bytes, at least one.
 std::uint8_t byteLength(std::uint64_t x) {
@@ -83,31 +109,25 @@ Bytes encodeStringSP800185Profile(ByteView s) {
   return out;
 }
 
-Bytes cSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string_view s) {
+Bytes cSHAKE256On(Sponge sponge, ByteView x, std::size_t out_len, std::string_view n,
+                  std::string_view s) {
   Bytes out(out_len);
-  const bool plain = n.empty() && s.empty();
-  const MDCtx ctx(EVP_MD_CTX_new());
-  bool ok = ctx != nullptr &&
-            EVP_DigestInit_ex2(ctx.get(), plain ? shake256() : keccakCSHAKE256(), nullptr) == 1;
-  if (!plain) {
-    // bytepad(encode_string(N) || encode_string(S), rate)
-    Bytes prefix;
+  const bool shake = n.empty() && s.empty();
+  // bytepad(encode_string(N) || encode_string(S), rate); nothing for SHAKE256
+  Bytes prefix;
+  if (!shake) {
     prefix.reserve(kCSHAKE256Rate);
     appendLeftEncode(prefix, kCSHAKE256Rate);
     appendEncodeString(prefix, asBytes(n));
     appendEncodeString(prefix, asBytes(s));
     prefix.resize((prefix.size() + kCSHAKE256Rate - 1) / kCSHAKE256Rate * kCSHAKE256Rate);
-    ok = ok && EVP_DigestUpdate(ctx.get(), prefix.data(), prefix.size()) == 1;
   }
-  ok = ok && EVP_DigestUpdate(ctx.get(), x.data(), x.size()) == 1 &&
-       EVP_DigestFinalXOF(ctx.get(), out.data(), out.size()) == 1;
-  // Only a libcrypto without its default provider, or out of memory, gets here: a broken
-  // installation, not a failure a caller could handle.
-  if (!ok) {
-    std::fputs("qor: libcrypto has no usable Keccak\n", stderr);
-    std::abort();
-  }
+  sponge(shake, prefix, x, out);
   return out;
+}
+
+Bytes cSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string_view s) {
+  return cSHAKE256On(kSponge, x, out_len, n, s);
 }
 
 Bytes tupleHashMessage(std::span<const Bytes> tuple, std::size_t out_len) {

@@ -1,5 +1,6 @@
-// cSHAKE256 and TupleHash256 of NIST SP 800-185 over the Keccak sponge of OpenSSL libcrypto, and
-// the standard's integer and string encodings.
+// cSHAKE256 and TupleHash256 of NIST SP 800-185 over the Keccak sponge of OpenSSL libcrypto (the
+// library's own where there is no OpenSSL, on wasm32), and the standard's integer and string
+// encodings.
 //
 // cSHAKE256(X, L, N, S) is Keccak[512] with cSHAKE's padding over bytepad(encode_string(N) ||
 // encode_string(S), 136) || X, or SHAKE256(X, L) when N and S are both empty.

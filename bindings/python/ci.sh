@@ -34,7 +34,7 @@ echo "python: mypy --strict"
 /usr/bin/python3 -m mypy --strict --cache-dir "$work/mypy" qor wrapper.py bench.py tests backend
 
 echo "python: tests, against the installed package"
-cp -r tests wrapper.py "$work/"
+cp -r tests wrapper.py README.md "$work/"
 (cd "$work" && "$work/venv0/bin/python" -m unittest discover -s tests -t . 2>&1)
 
 echo "python: pellar-diff, 5 seconds, from the source tree ($(python3 --version))"

@@ -28,6 +28,8 @@ for i in "${!pythons[@]}"; do
   "$work/venv$i/bin/python" -m pip install --quiet --no-index .
   (cd "$work" && "$work/venv$i/bin/python" -c 'import qor, sys; sys.exit("site-packages" not in qor.__file__)')
 done
+untracked=$(git status --porcelain --untracked-files=all -- .)
+[[ -z $untracked ]] || { echo "ci.sh: installing left files in the source folder: $untracked" >&2; exit 1; }
 
 echo "python: mypy --strict"
 /usr/bin/python3 -c "import mypy" 2>/dev/null || { echo "ci.sh: no mypy (Debian: python3-mypy)" >&2; exit 1; }

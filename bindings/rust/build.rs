@@ -35,7 +35,8 @@ fn pkg_config_lib_dirs() -> (Vec<String>, String) {
     };
     if !output.status.success() {
         let why = String::from_utf8_lossy(&output.stderr);
-        fail(&format!("pkg-config: {}", why.trim()));
+        let why: Vec<&str> = why.split_whitespace().collect();
+        fail(&format!("pkg-config: {}", why.join(" ")));
     }
     let dirs: Vec<String> = String::from_utf8_lossy(&output.stdout)
         .split_whitespace()

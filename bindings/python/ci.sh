@@ -10,7 +10,7 @@
 #   3. run the tests against the package installed for Debian's Python (they read the corpus
 #      pellar writes);
 #   4. run pellar-diff against the wrapper, from the source tree, for 5 seconds, on the first
-#      python3 in PATH.
+#      python3 in PATH: every case agrees, none is skipped.
 set -euo pipefail
 cd "$(dirname "$0")"
 : "${PELLAR:?run scripts/binding python, which sets PELLAR to the pellar program}"
@@ -40,4 +40,8 @@ cp -r tests wrapper.py README.md "$work/"
 (cd "$work" && "$work/venv0/bin/python" -m unittest discover -s tests -t . 2>&1)
 
 echo "python: pellar-diff, 5 seconds, from the source tree ($(python3 --version))"
-pellar-diff -wrapper "python3 wrapper.py" -time 5s
+# Every case must agree and none be skipped (pellar-diff exits 0 with skipped operations).
+report=$(pellar-diff -wrapper "python3 wrapper.py" -time 5s)
+printf '%s\n' "$report"
+[[ $(tail -n 1 <<<"$report") == *", disagreed 0, skipped 0 "* ]] ||
+  { echo "ci.sh: pellar-diff skipped operations of the wrapper" >&2; exit 1; }

@@ -4,7 +4,9 @@
 set(metadata
   "bindings/rust/Cargo.toml" "^version = \"([^\"]*)\"$"
   "bindings/python/pyproject.toml" "^version = \"([^\"]*)\"$"
-  "bindings/go/version.go" "^const PackageVersion = \"([^\"]*)\"$")
+  "bindings/go/version.go" "^const PackageVersion = \"([^\"]*)\"$"
+  "bindings/js/package.json" "^  \"version\": \"([^\"]*)\",$"
+  "web/package.json" "^  \"version\": \"([^\"]*)\",$")
 
 set(failed "")
 while(metadata)

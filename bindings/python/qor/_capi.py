@@ -88,9 +88,9 @@ def _load() -> ctypes.CDLL:
         return ctypes.CDLL(name)
     except OSError as e:
         tried.append("%s: %s" % (name, e))
-    raise ImportError("qor: cannot find lib%s (%s); set QOR_LIBRARY to its path, or "
-                      "PKG_CONFIG_PATH to the folder of qor.pc and LD_LIBRARY_PATH to its lib "
-                      "folder" % (_LIBRARY, "; ".join(tried)))
+    raise ImportError("qor: cannot find lib%s: run scripts/binding python in the pellar "
+                      "repository and source the build/prefix/env.sh it writes, or set "
+                      "QOR_LIBRARY to the library's path (tried %s)" % (_LIBRARY, "; ".join(tried)))
 
 
 lib = _load()

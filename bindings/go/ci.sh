@@ -1,9 +1,10 @@
 #!/bin/sh
 # What CI runs for the Go binding: build, gofmt and go vet, the tests (they read the vectors from
-# $PELLAR_VECTORS, a folder laid out as the release archive, or else write them with $PELLAR) plainly and under the race detector, each benchmark once, and pellar-diff against
-# the binding's wrapper for five seconds, which must agree on every case and skip none. Exits
-# non-zero on any failure. scripts/binding go runs it with build/prefix/env.sh in force, which
-# puts qor on PKG_CONFIG_PATH and LD_LIBRARY_PATH, and pellar and pellar-diff on PATH.
+# $PELLAR_VECTORS, a folder laid out as the release archive, or else write them with $PELLAR)
+# plainly and under the race detector, each benchmark once, and pellar-diff against the binding's
+# wrapper for five seconds, which must agree on every case and skip none. Exits non-zero on any
+# failure. scripts/binding go runs it with build/prefix/env.sh in force, which puts qor on
+# PKG_CONFIG_PATH and LD_LIBRARY_PATH, and pellar and pellar-diff on PATH.
 #
 # The Go caches live in a directory under the repository's build/, removed at the end, nothing
 # under $HOME; no module is fetched.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What CI runs for the Rust binding: format and lint checks, the tests (the whole corpus, read from
-# $PELLAR_VECTORS, a folder laid out as the release archive, or else written by $PELLAR), and pellar-diff against the binding's wrapper for five seconds. scripts/binding rust
-# runs it with build/prefix/env.sh in force, which puts qor on PKG_CONFIG_PATH and
-# LD_LIBRARY_PATH, and pellar and pellar-diff on PATH.
+# $PELLAR_VECTORS, a folder laid out as the release archive, or else written by $PELLAR), and
+# pellar-diff against the binding's wrapper for five seconds. scripts/binding rust runs it with
+# build/prefix/env.sh in force, which puts qor on PKG_CONFIG_PATH and LD_LIBRARY_PATH, and pellar
+# and pellar-diff on PATH.
 # Builds offline with Debian's cargo and rustc; Cargo's home and the target directory live in
 # build/bindings-rust of the repository.
 set -euo pipefail

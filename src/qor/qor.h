@@ -50,6 +50,26 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The structs below have the same size and field offsets on every target, 32-bit and
+ * WebAssembly included: fixed-width fields, explicit padding (the fields paddingN, which the
+ * library writes as zeros and never reads), and each pointer in a slot of 8 bytes (on a target
+ * with 4-byte pointers, 4 bytes of padding follow it). QOR_LAYOUT checks each size and offset
+ * wherever the header is compiled. */
+#if UINTPTR_MAX == UINT32_MAX
+#define QOR_POINTER_PADDING(name) uint8_t name[4];
+#elif UINTPTR_MAX == UINT64_MAX
+#define QOR_POINTER_PADDING(name)
+#else
+#error "qor.h needs pointers of 4 or 8 bytes"
+#endif
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define QOR_LAYOUT(name, cond) static_assert(cond, "qor.h layout: " #name)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define QOR_LAYOUT(name, cond) _Static_assert(cond, "qor.h layout: " #name)
+#else
+#define QOR_LAYOUT(name, cond) typedef char qor_layout_##name[(cond) ? 1 : -1]
+#endif
+
 #if defined(QOR_SHARED_BUILD) && defined(__GNUC__)
 #define QOR_C_EXPORT __attribute__((visibility("default")))
 #else
@@ -207,7 +227,8 @@ QOR_C_EXPORT int64_t qor_alpha_for_k(int64_t k);
 
 /* The position a vote binds; any values form a valid position. An all-zero canonical_id means
  * "use block_id", an all-zero parent_canonical_id "use parent_id". Layout: chain_id at 0, height
- * at 32, round at 40, block_id at 44 and each following ID 32 bytes on; 272 bytes. */
+ * at 32, round at 40, block_id at 44 and each following ID 32 bytes on, 4 bytes of padding; 272
+ * bytes. */
 typedef struct qor_vote_position {
   uint8_t chain_id[QOR_ID_SIZE];
   uint64_t height;
@@ -219,7 +240,20 @@ typedef struct qor_vote_position {
   uint8_t execution_state_root[QOR_ID_SIZE];
   uint8_t payload_root[QOR_ID_SIZE];
   uint8_t validator_set_root[QOR_ID_SIZE];
+  uint8_t padding0[4];
 } qor_vote_position;
+
+QOR_LAYOUT(position_size, sizeof(qor_vote_position) == 272);
+QOR_LAYOUT(position_chain_id, offsetof(qor_vote_position, chain_id) == 0);
+QOR_LAYOUT(position_height, offsetof(qor_vote_position, height) == 32);
+QOR_LAYOUT(position_round, offsetof(qor_vote_position, round) == 40);
+QOR_LAYOUT(position_block_id, offsetof(qor_vote_position, block_id) == 44);
+QOR_LAYOUT(position_parent_id, offsetof(qor_vote_position, parent_id) == 76);
+QOR_LAYOUT(position_canonical_id, offsetof(qor_vote_position, canonical_id) == 108);
+QOR_LAYOUT(position_parent_canonical_id, offsetof(qor_vote_position, parent_canonical_id) == 140);
+QOR_LAYOUT(position_execution_state_root, offsetof(qor_vote_position, execution_state_root) == 172);
+QOR_LAYOUT(position_payload_root, offsetof(qor_vote_position, payload_root) == 204);
+QOR_LAYOUT(position_validator_set_root, offsetof(qor_vote_position, validator_set_root) == 236);
 
 /* The 226-byte canonical vote message of `position`: the accept form when `accept` is true (the
  * one every signer and verifier uses), else the reject form. */
@@ -363,15 +397,30 @@ typedef struct qor_cert_header {
   qor_vote_position position;
 } qor_cert_header;
 
+QOR_LAYOUT(header_size, sizeof(qor_cert_header) == 280);
+QOR_LAYOUT(header_version, offsetof(qor_cert_header, version) == 0);
+QOR_LAYOUT(header_qc_type, offsetof(qor_cert_header, qc_type) == 2);
+QOR_LAYOUT(header_tier, offsetof(qor_cert_header, tier) == 3);
+QOR_LAYOUT(header_threshold, offsetof(qor_cert_header, threshold) == 4);
+QOR_LAYOUT(header_position, offsetof(qor_cert_header, position) == 8);
+
 /* One vote of a certificate. `signature` points into the certificate's own memory and stays
  * valid while the certificate lives unchanged. Layout: node_id at 0, accept at 20, signature at
  * 24, signature_len at 32; 40 bytes. */
 typedef struct qor_vote {
   uint8_t node_id[QOR_NODE_ID_SIZE];
   bool accept;
+  uint8_t padding0[3];
   const uint8_t* signature;
-  size_t signature_len;
+  QOR_POINTER_PADDING(padding1)
+  uint64_t signature_len;
 } qor_vote;
+
+QOR_LAYOUT(vote_size, sizeof(qor_vote) == 40);
+QOR_LAYOUT(vote_node_id, offsetof(qor_vote, node_id) == 0);
+QOR_LAYOUT(vote_accept, offsetof(qor_vote, accept) == 20);
+QOR_LAYOUT(vote_signature, offsetof(qor_vote, signature) == 24);
+QOR_LAYOUT(vote_signature_len, offsetof(qor_vote, signature_len) == 32);
 
 /* A quorum certificate: a header and votes in the order held. */
 typedef struct qor_cert qor_cert;
@@ -475,18 +524,23 @@ QOR_C_EXPORT qor_status qor_cert_verify_many(const qor_cert* const* certs, size_
  * require_transparent at 116, wallet_scheme_id at 123, forbid_ecdsa_wallets at 129; 136 bytes. */
 typedef struct qor_chain_security_profile {
   uint32_t profile_id;
+  uint8_t padding0[4];
   const char* profile_name;
-  size_t profile_name_len;
+  QOR_POINTER_PADDING(padding1)
+  uint64_t profile_name_len;
   uint8_t profile_hash[QOR_PROFILE_DIGEST_SIZE];
   uint8_t hash_suite_id;
   uint8_t identity_scheme_id;
   uint8_t finality_scheme_id;
   uint8_t high_value_scheme_id;
   uint8_t proof_policy_id;
+  uint8_t padding2[3];
   const uint8_t* allowed_proof_backends;
-  size_t allowed_proof_backends_len;
+  QOR_POINTER_PADDING(padding3)
+  uint64_t allowed_proof_backends_len;
   const uint8_t* allowed_proof_formats;
-  size_t allowed_proof_formats_len;
+  QOR_POINTER_PADDING(padding4)
+  uint64_t allowed_proof_formats_len;
   uint16_t min_soundness_bits;
   uint16_t min_hash_output_bits;
   bool require_transparent;
@@ -507,14 +561,41 @@ typedef struct qor_chain_security_profile {
   bool forbid_bls_contract_auth;
   bool forbid_classical_kem;
   bool require_typed_tx_auth;
+  uint8_t padding5[2];
 } qor_chain_security_profile;
+
+QOR_LAYOUT(profile_size, sizeof(qor_chain_security_profile) == 136);
+QOR_LAYOUT(profile_profile_id, offsetof(qor_chain_security_profile, profile_id) == 0);
+QOR_LAYOUT(profile_profile_name, offsetof(qor_chain_security_profile, profile_name) == 8);
+QOR_LAYOUT(profile_profile_name_len, offsetof(qor_chain_security_profile, profile_name_len) == 16);
+QOR_LAYOUT(profile_profile_hash, offsetof(qor_chain_security_profile, profile_hash) == 24);
+QOR_LAYOUT(profile_hash_suite_id, offsetof(qor_chain_security_profile, hash_suite_id) == 72);
+QOR_LAYOUT(profile_allowed_proof_backends,
+           offsetof(qor_chain_security_profile, allowed_proof_backends) == 80);
+QOR_LAYOUT(profile_allowed_proof_backends_len,
+           offsetof(qor_chain_security_profile, allowed_proof_backends_len) == 88);
+QOR_LAYOUT(profile_allowed_proof_formats,
+           offsetof(qor_chain_security_profile, allowed_proof_formats) == 96);
+QOR_LAYOUT(profile_allowed_proof_formats_len,
+           offsetof(qor_chain_security_profile, allowed_proof_formats_len) == 104);
+QOR_LAYOUT(profile_min_soundness_bits,
+           offsetof(qor_chain_security_profile, min_soundness_bits) == 112);
+QOR_LAYOUT(profile_require_transparent,
+           offsetof(qor_chain_security_profile, require_transparent) == 116);
+QOR_LAYOUT(profile_wallet_scheme_id, offsetof(qor_chain_security_profile, wallet_scheme_id) == 123);
+QOR_LAYOUT(profile_forbid_ecdsa_wallets,
+           offsetof(qor_chain_security_profile, forbid_ecdsa_wallets) == 129);
+QOR_LAYOUT(profile_require_typed_tx_auth,
+           offsetof(qor_chain_security_profile, require_typed_tx_auth) == 133);
 
 /* A bridge profile, fields in declared order; `name` is borrowed. Layout: profile_id at 0, name
  * at 8, name_len at 16, source_finality_scheme at 24, allows_classical_admin at 30; 40 bytes. */
 typedef struct qor_bridge_profile {
   uint32_t profile_id;
+  uint8_t padding0[4];
   const char* name;
-  size_t name_len;
+  QOR_POINTER_PADDING(padding1)
+  uint64_t name_len;
   uint8_t source_finality_scheme;
   uint8_t dest_finality_scheme;
   uint8_t proof_policy_id;
@@ -527,7 +608,19 @@ typedef struct qor_bridge_profile {
   bool allows_groth16_wrap;
   bool allows_pairing_precompile;
   bool post_quantum_end_to_end;
+  uint8_t padding2[4];
 } qor_bridge_profile;
+
+QOR_LAYOUT(bridge_size, sizeof(qor_bridge_profile) == 40);
+QOR_LAYOUT(bridge_profile_id, offsetof(qor_bridge_profile, profile_id) == 0);
+QOR_LAYOUT(bridge_name, offsetof(qor_bridge_profile, name) == 8);
+QOR_LAYOUT(bridge_name_len, offsetof(qor_bridge_profile, name_len) == 16);
+QOR_LAYOUT(bridge_source_finality_scheme,
+           offsetof(qor_bridge_profile, source_finality_scheme) == 24);
+QOR_LAYOUT(bridge_allows_classical_admin,
+           offsetof(qor_bridge_profile, allows_classical_admin) == 30);
+QOR_LAYOUT(bridge_post_quantum_end_to_end,
+           offsetof(qor_bridge_profile, post_quantum_end_to_end) == 35);
 
 /* The structural validation of a chain security profile: QOR_OK, or the first check it fails
  * (QOR_ERR_PROFILE_FIELD_UNSET, _INVALID, _UNKNOWN). */

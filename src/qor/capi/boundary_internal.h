@@ -74,4 +74,8 @@ inline bool Overflows(std::size_t count, std::size_t width) {
   return count > std::numeric_limits<std::size_t>::max() / width;
 }
 
+// True when a length given as a uint64_t (a field of a pinned struct) fits in a size_t: always on
+// a 64-bit target; on a 32-bit one, not above 2^32 - 1.
+inline bool FitsSize(std::uint64_t n) { return static_cast<std::size_t>(n) == n; }
+
 }  // namespace qor::capi

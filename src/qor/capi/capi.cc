@@ -45,18 +45,6 @@ static_assert(QOR_NODE_ID_JSON_SIZE == QOR_NODE_ID_STRING_SIZE + 2);
 // The library's version is the project's (CMake passes it).
 static_assert(std::string_view(QOR_VERSION_STRING) == QOR_PROJECT_VERSION);
 
-static_assert(sizeof(qor_vote_position) == 272);
-static_assert(offsetof(qor_vote_position, chain_id) == 0);
-static_assert(offsetof(qor_vote_position, height) == 32);
-static_assert(offsetof(qor_vote_position, round) == 40);
-static_assert(offsetof(qor_vote_position, block_id) == 44);
-static_assert(offsetof(qor_vote_position, parent_id) == 76);
-static_assert(offsetof(qor_vote_position, canonical_id) == 108);
-static_assert(offsetof(qor_vote_position, parent_canonical_id) == 140);
-static_assert(offsetof(qor_vote_position, execution_state_root) == 172);
-static_assert(offsetof(qor_vote_position, payload_root) == 204);
-static_assert(offsetof(qor_vote_position, validator_set_root) == 236);
-
 // Overwrites a copy of secret material before it is released.
 void Wipe(Bytes& b) {
   volatile std::uint8_t* p = b.data();

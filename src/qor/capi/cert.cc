@@ -40,19 +40,6 @@ static_assert(Same(QOR_QC_FINALITY, chain::QCFinality));
 static_assert(QOR_QC_VERSION == chain::QuorumCertVersion);
 static_assert(QOR_CERT_HEADER_WIRE_SIZE == chain::qcHeaderSize);
 
-static_assert(sizeof(qor_cert_header) == 280);
-static_assert(offsetof(qor_cert_header, version) == 0);
-static_assert(offsetof(qor_cert_header, qc_type) == 2);
-static_assert(offsetof(qor_cert_header, tier) == 3);
-static_assert(offsetof(qor_cert_header, threshold) == 4);
-static_assert(offsetof(qor_cert_header, position) == 8);
-
-static_assert(sizeof(qor_vote) == 40);
-static_assert(offsetof(qor_vote, node_id) == 0);
-static_assert(offsetof(qor_vote, accept) == 20);
-static_assert(offsetof(qor_vote, signature) == 24);
-static_assert(offsetof(qor_vote, signature_len) == 32);
-
 // The certificate a handle holds; null for none, which Verify and MarshalBinary refuse as
 // ErrQCNil.
 const chain::QuorumCert* Held(const qor_cert* cert) {

@@ -30,10 +30,13 @@
  * they need no terminating NUL and may hold any bytes. Output arrays of fixed size are written
  * only on success.
  *
- * Buffers of variable length. A function that writes a result of variable length takes the
- * buffer and its capacity, and always stores the full length of the result in *out_len. When the
- * capacity is too small it writes nothing and returns QOR_ERR_BUFFER_TOO_SMALL: call it with a
- * capacity of 0 to learn the length.
+ * Buffers of variable length. A function that writes a result of variable length (bytes, or a
+ * text without a NUL) takes the buffer and its capacity, and stores a length in *out_len on every
+ * path: the result's full length on success and on QOR_ERR_BUFFER_TOO_SMALL, 0 on any other
+ * failure. The buffer needs exactly that length. When the capacity is too small it writes nothing
+ * and returns QOR_ERR_BUFFER_TOO_SMALL: call it with a capacity of 0 to learn the length, then
+ * again with a buffer of *out_len bytes. Bad input is refused first, whatever the capacity:
+ * QOR_ERR_BUFFER_TOO_SMALL means the result exists and only the buffer is short.
  *
  * Handles (qor_cert, qor_key_table, qor_context, qor_error) are made by a _new or decoding
  * function and released by their _free, which accepts NULL. A handle may be read by several
@@ -361,8 +364,8 @@ QOR_C_EXPORT qor_status qor_short_id_from_prefixed_string(const char* text, size
 QOR_C_EXPORT qor_status qor_to_short_id(const uint8_t* bytes, size_t len,
                                         uint8_t short_id_out[QOR_SHORT_ID_SIZE], qor_error* err);
 
-/* The cb58 text of `bytes`, and a terminating NUL: `out_cap` must hold *out_len + 1 bytes
- * (2 * len + 9 always do). */
+/* The cb58 text of `bytes`, without a NUL (as every result of variable length: *out_len bytes,
+ * which 2 * len + 8 always hold). */
 QOR_C_EXPORT qor_status qor_cb58_encode(const uint8_t* bytes, size_t len, char* out, size_t out_cap,
                                         size_t* out_len, qor_error* err);
 

@@ -1,6 +1,7 @@
 // The C interface's quorum certificates, key tables, contexts and verification.
 #include "qor/consensus/engine/chain/cert.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,7 @@ namespace ids = qor::ids;
 using qor::Bytes;
 using qor::ByteView;
 using qor::capi::Call;
+using qor::capi::ClearLength;
 using qor::capi::Missing;
 using qor::capi::Overflows;
 
@@ -187,6 +189,7 @@ qor_status qor_cert_get_vote(const qor_cert* cert, size_t index, qor_vote* out, 
 qor_status qor_cert_marshal(const qor_cert* cert, uint8_t* out, size_t out_cap, size_t* out_len,
                             qor_error* err) {
   Call c("qor_cert_marshal", err);
+  ClearLength(out_len);
   return c.Run([&] {
     if (Missing(out, out_cap)) return c.BadArgument("out is NULL");
     if (Missing(out_len)) return c.BadArgument("out_len is NULL");
@@ -263,6 +266,9 @@ qor_status qor_cert_verify_many(const qor_cert* const* certs, size_t count,
                                 qor_error* err) {
   Call c("qor_cert_verify_many", err);
   return c.Run([&] {
+    // certs, statuses and errors each hold `count` items.
+    if (Overflows(count, std::max(sizeof(const qor_cert*), sizeof(qor_status))))
+      return c.BadArgument("count is too large");
     if (Missing(certs, count)) return c.BadArgument("certs is NULL");
     if (Missing(statuses, count)) return c.BadArgument("statuses is NULL");
     std::vector<const chain::QuorumCert*> held(count);

@@ -73,6 +73,17 @@
 #define QOR_LAYOUT(name, cond) typedef char qor_layout_##name[(cond) ? 1 : -1]
 #endif
 
+/* Every call that returns a status is marked: a caller that drops the status gets a warning. */
+#if defined(__cplusplus) && __cplusplus >= 201703L
+#define QOR_NODISCARD [[nodiscard]]
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 202311L
+#define QOR_NODISCARD [[nodiscard]]
+#elif defined(__GNUC__)
+#define QOR_NODISCARD __attribute__((warn_unused_result))
+#else
+#define QOR_NODISCARD
+#endif
+
 #if defined(QOR_SHARED_BUILD) && defined(__GNUC__)
 #define QOR_C_EXPORT __attribute__((visibility("default")))
 #else
@@ -188,7 +199,7 @@ QOR_C_EXPORT qor_error* qor_error_new(void);
 QOR_C_EXPORT void qor_error_free(qor_error* err);
 
 /* The status of the last call that was given `err`; QOR_OK for NULL. */
-QOR_C_EXPORT qor_status qor_error_status(const qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_error_status(const qor_error* err);
 
 /* The error text of that call: the library's exact text, "" after a success. Stores its length
  * in *len unless `len` is NULL; the text may hold NUL bytes (it can quote the input), and a NUL
@@ -260,8 +271,10 @@ QOR_LAYOUT(position_validator_set_root, offsetof(qor_vote_position, validator_se
 
 /* The 226-byte canonical vote message of `position`: the accept form when `accept` is true (the
  * one every signer and verifier uses), else the reject form. */
-QOR_C_EXPORT qor_status qor_vote_message(const qor_vote_position* position, bool accept,
-                                         uint8_t out[QOR_VOTE_MESSAGE_SIZE], qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_vote_message(const qor_vote_position* position,
+                                                       bool accept,
+                                                       uint8_t out[QOR_VOTE_MESSAGE_SIZE],
+                                                       qor_error* err);
 
 /* ---- BLS12-381 keys and signatures -------------------------------------------------------- */
 
@@ -271,46 +284,46 @@ QOR_C_EXPORT qor_status qor_vote_message(const qor_vote_position* position, bool
 
 /* The secret key KeyGen derives from `seed` (at least 32 bytes; a shorter seed is the plain
  * refusal "seed must be at least 32 bytes"). */
-QOR_C_EXPORT qor_status qor_secret_key_from_seed(const uint8_t* seed, size_t seed_len,
-                                                 uint8_t sk_out[QOR_SECRET_KEY_SIZE],
-                                                 qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_secret_key_from_seed(const uint8_t* seed, size_t seed_len,
+                                                               uint8_t sk_out[QOR_SECRET_KEY_SIZE],
+                                                               qor_error* err);
 
 /* `bytes` checked as a secret key: anything but 32 bytes holding a value in 1 .. r-1 is refused
  * with QOR_ERR_FAILED_SECRET_KEY_DESERIALIZE. */
-QOR_C_EXPORT qor_status qor_secret_key_from_bytes(const uint8_t* bytes, size_t len,
-                                                  uint8_t sk_out[QOR_SECRET_KEY_SIZE],
-                                                  qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_secret_key_from_bytes(const uint8_t* bytes, size_t len,
+                                                                uint8_t sk_out[QOR_SECRET_KEY_SIZE],
+                                                                qor_error* err);
 
 /* The public key of `sk`; a value that is no secret key is refused as by
  * qor_secret_key_from_bytes. */
-QOR_C_EXPORT qor_status qor_public_key_from_secret_key(const uint8_t sk[QOR_SECRET_KEY_SIZE],
-                                                       uint8_t pk_out[QOR_PUBLIC_KEY_SIZE],
-                                                       qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_public_key_from_secret_key(
+    const uint8_t sk[QOR_SECRET_KEY_SIZE], uint8_t pk_out[QOR_PUBLIC_KEY_SIZE], qor_error* err);
 
 /* The signature of `msg` (any length) under `sk`; refused as by qor_secret_key_from_bytes. */
-QOR_C_EXPORT qor_status qor_sign(const uint8_t sk[QOR_SECRET_KEY_SIZE], const uint8_t* msg,
-                                 size_t msg_len, uint8_t sig_out[QOR_SIGNATURE_SIZE],
-                                 qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_sign(const uint8_t sk[QOR_SECRET_KEY_SIZE],
+                                               const uint8_t* msg, size_t msg_len,
+                                               uint8_t sig_out[QOR_SIGNATURE_SIZE], qor_error* err);
 
 /* *valid is true exactly when `sig` is a signature of `msg` under `pk`; false too when either
  * does not decode (qor_public_key_from_bytes, qor_signature_from_bytes), for an infinity key and
  * for the infinity signature. */
-QOR_C_EXPORT qor_status qor_verify(const uint8_t pk[QOR_PUBLIC_KEY_SIZE],
-                                   const uint8_t sig[QOR_SIGNATURE_SIZE], const uint8_t* msg,
-                                   size_t msg_len, bool* valid, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_verify(const uint8_t pk[QOR_PUBLIC_KEY_SIZE],
+                                                 const uint8_t sig[QOR_SIGNATURE_SIZE],
+                                                 const uint8_t* msg, size_t msg_len, bool* valid,
+                                                 qor_error* err);
 
 /* `bytes` checked as a public key: a G1 point usable for verification. Refusals in the order
  * checked: QOR_ERR_PUBLIC_KEY_LENGTH, _ENCODING, _NOT_ON_CURVE, _INFINITY, _NOT_IN_GROUP. */
-QOR_C_EXPORT qor_status qor_public_key_from_bytes(const uint8_t* bytes, size_t len,
-                                                  uint8_t pk_out[QOR_PUBLIC_KEY_SIZE],
-                                                  qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_public_key_from_bytes(const uint8_t* bytes, size_t len,
+                                                                uint8_t pk_out[QOR_PUBLIC_KEY_SIZE],
+                                                                qor_error* err);
 
 /* `bytes` checked as a signature: 96 bytes that decompress (else
  * QOR_ERR_FAILED_SIGNATURE_DECOMPRESS) to a point of the order-r subgroup (else
  * QOR_ERR_INVALID_SIGNATURE). The point at infinity decodes. */
-QOR_C_EXPORT qor_status qor_signature_from_bytes(const uint8_t* bytes, size_t len,
-                                                 uint8_t sig_out[QOR_SIGNATURE_SIZE],
-                                                 qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_signature_from_bytes(const uint8_t* bytes, size_t len,
+                                                               uint8_t sig_out[QOR_SIGNATURE_SIZE],
+                                                               qor_error* err);
 
 /* Threads for verification work, owned by the caller (below). */
 typedef struct qor_context qor_context;
@@ -319,63 +332,66 @@ typedef struct qor_context qor_context;
  * one message: *first_invalid is the index of the first entry for which qor_verify would answer
  * false, or `count` when every entry verifies. One batch check with fresh random scalars, on the
  * threads of `ctx` (NULL: the calling thread only). */
-QOR_C_EXPORT qor_status qor_batch_verify(const uint8_t* msg, size_t msg_len,
-                                         const uint8_t* public_keys, const uint8_t* signatures,
-                                         size_t count, qor_context* ctx, size_t* first_invalid,
-                                         qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_batch_verify(const uint8_t* msg, size_t msg_len,
+                                                       const uint8_t* public_keys,
+                                                       const uint8_t* signatures, size_t count,
+                                                       qor_context* ctx, size_t* first_invalid,
+                                                       qor_error* err);
 
 /* ---- Node IDs, ShortIDs, cb58, hex -------------------------------------------------------- */
 
 /* "NodeID-" and the cb58 text of the 20 bytes, NUL-terminated; its length in *len unless NULL. */
-QOR_C_EXPORT qor_status qor_node_id_string(const uint8_t node_id[QOR_NODE_ID_SIZE],
-                                           char out[QOR_NODE_ID_STRING_SIZE], size_t* len,
-                                           qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_node_id_string(const uint8_t node_id[QOR_NODE_ID_SIZE],
+                                                         char out[QOR_NODE_ID_STRING_SIZE],
+                                                         size_t* len, qor_error* err);
 
 /* The JSON form: the text form in double quotes, NUL-terminated; its length in *len unless
  * NULL. */
-QOR_C_EXPORT qor_status qor_node_id_json(const uint8_t node_id[QOR_NODE_ID_SIZE],
-                                         char out[QOR_NODE_ID_JSON_SIZE], size_t* len,
-                                         qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_node_id_json(const uint8_t node_id[QOR_NODE_ID_SIZE],
+                                                       char out[QOR_NODE_ID_JSON_SIZE], size_t* len,
+                                                       qor_error* err);
 
 /* The node ID whose text form is `text`. */
-QOR_C_EXPORT qor_status qor_node_id_from_string(const char* text, size_t len,
-                                                uint8_t node_id_out[QOR_NODE_ID_SIZE],
-                                                qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_node_id_from_string(const char* text, size_t len,
+                                                              uint8_t node_id_out[QOR_NODE_ID_SIZE],
+                                                              qor_error* err);
 
 /* The node ID's UnmarshalJSON on `node_id`, read and written in place: "null" changes nothing;
  * 9 bytes or fewer (QOR_ERR_SHORT_NODE_ID) and a text not in double quotes
  * (QOR_ERR_MISSING_QUOTES) leave it as it was; any other refusal sets it to 20 zero bytes. */
-QOR_C_EXPORT qor_status qor_node_id_unmarshal_json(const char* json, size_t len,
-                                                   uint8_t node_id[QOR_NODE_ID_SIZE],
-                                                   qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_node_id_unmarshal_json(const char* json, size_t len,
+                                                                 uint8_t node_id[QOR_NODE_ID_SIZE],
+                                                                 qor_error* err);
 
 /* The ShortID whose cb58 text is `text`. */
-QOR_C_EXPORT qor_status qor_short_id_from_string(const char* text, size_t len,
-                                                 uint8_t short_id_out[QOR_SHORT_ID_SIZE],
-                                                 qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_short_id_from_string(
+    const char* text, size_t len, uint8_t short_id_out[QOR_SHORT_ID_SIZE], qor_error* err);
 
 /* The ShortID of what follows `prefix` in `text` (QOR_ERR_MISSING_PREFIX without it). */
-QOR_C_EXPORT qor_status qor_short_id_from_prefixed_string(const char* text, size_t len,
-                                                          const char* prefix, size_t prefix_len,
-                                                          uint8_t short_id_out[QOR_SHORT_ID_SIZE],
-                                                          qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_short_id_from_prefixed_string(
+    const char* text, size_t len, const char* prefix, size_t prefix_len,
+    uint8_t short_id_out[QOR_SHORT_ID_SIZE], qor_error* err);
 
 /* `bytes` as a ShortID; a length other than 20 is QOR_ERR_INVALID_HASH_LEN. */
-QOR_C_EXPORT qor_status qor_to_short_id(const uint8_t* bytes, size_t len,
-                                        uint8_t short_id_out[QOR_SHORT_ID_SIZE], qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_to_short_id(const uint8_t* bytes, size_t len,
+                                                      uint8_t short_id_out[QOR_SHORT_ID_SIZE],
+                                                      qor_error* err);
 
 /* The cb58 text of `bytes`, without a NUL (as every result of variable length: *out_len bytes,
  * which 2 * len + 8 always hold). */
-QOR_C_EXPORT qor_status qor_cb58_encode(const uint8_t* bytes, size_t len, char* out, size_t out_cap,
-                                        size_t* out_len, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_cb58_encode(const uint8_t* bytes, size_t len, char* out,
+                                                      size_t out_cap, size_t* out_len,
+                                                      qor_error* err);
 
 /* The payload of the cb58 text `text` (never longer than `len` bytes). */
-QOR_C_EXPORT qor_status qor_cb58_decode(const char* text, size_t len, uint8_t* out, size_t out_cap,
-                                        size_t* out_len, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_cb58_decode(const char* text, size_t len, uint8_t* out,
+                                                      size_t out_cap, size_t* out_len,
+                                                      qor_error* err);
 
 /* The bytes of the hex text `text` (upper- or lower-case digits; len / 2 bytes). */
-QOR_C_EXPORT qor_status qor_hex_decode(const char* text, size_t len, uint8_t* out, size_t out_cap,
-                                       size_t* out_len, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_hex_decode(const char* text, size_t len, uint8_t* out,
+                                                     size_t out_cap, size_t* out_len,
+                                                     qor_error* err);
 
 /* ---- Quorum certificates ------------------------------------------------------------------ */
 
@@ -431,33 +447,36 @@ typedef struct qor_cert qor_cert;
 /* The certificate encoded in `wire`. It checks the layout only, never validity, and refuses
  * with QOR_ERR_QC_HEADER_TRUNCATED, _VOTE_TRUNCATED, _ACCEPT_BYTE, _SIGNATURE_LENGTH or
  * _TRAILING_BYTES, the first fault deciding. */
-QOR_C_EXPORT qor_status qor_cert_unmarshal(const uint8_t* wire, size_t wire_len, qor_cert** out,
-                                           qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_unmarshal(const uint8_t* wire, size_t wire_len,
+                                                         qor_cert** out, qor_error* err);
 
 /* A new certificate with `header` and no votes. */
-QOR_C_EXPORT qor_status qor_cert_new(const qor_cert_header* header, qor_cert** out, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_new(const qor_cert_header* header, qor_cert** out,
+                                                   qor_error* err);
 
 /* Appends a vote (the signature copied, of any length). */
-QOR_C_EXPORT qor_status qor_cert_add_vote(qor_cert* cert, const uint8_t node_id[QOR_NODE_ID_SIZE],
-                                          bool accept, const uint8_t* signature,
-                                          size_t signature_len, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_add_vote(qor_cert* cert,
+                                                        const uint8_t node_id[QOR_NODE_ID_SIZE],
+                                                        bool accept, const uint8_t* signature,
+                                                        size_t signature_len, qor_error* err);
 
 QOR_C_EXPORT void qor_cert_free(qor_cert* cert);
 
-QOR_C_EXPORT qor_status qor_cert_get_header(const qor_cert* cert, qor_cert_header* out,
-                                            qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_get_header(const qor_cert* cert,
+                                                          qor_cert_header* out, qor_error* err);
 
 /* The number of votes; 0 for NULL. */
 QOR_C_EXPORT size_t qor_cert_vote_count(const qor_cert* cert);
 
 /* Vote `index` (QOR_ERR_BAD_ARGUMENT beyond the last). */
-QOR_C_EXPORT qor_status qor_cert_get_vote(const qor_cert* cert, size_t index, qor_vote* out,
-                                          qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_get_vote(const qor_cert* cert, size_t index,
+                                                        qor_vote* out, qor_error* err);
 
 /* The binary encoding: 280 bytes of header, then per vote 25 bytes and its signature. Refuses
  * with QOR_ERR_QC_TOO_LARGE for 2^32 votes or a signature of 2^32 bytes or more. */
-QOR_C_EXPORT qor_status qor_cert_marshal(const qor_cert* cert, uint8_t* out, size_t out_cap,
-                                         size_t* out_len, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_marshal(const qor_cert* cert, uint8_t* out,
+                                                       size_t out_cap, size_t* out_len,
+                                                       qor_error* err);
 
 /* ---- A committee's keys, and verification ------------------------------------------------- */
 
@@ -468,16 +487,20 @@ typedef struct qor_key_table qor_key_table;
  * each). Refuses a key that qor_public_key_from_bytes refuses ("chain: public key of node
  * NodeID-...: " and its refusal, with that refusal's status) and a node listed twice
  * (QOR_ERR_KEY_TABLE_DUPLICATE_NODE). */
-QOR_C_EXPORT qor_status qor_key_table_from_compressed(const uint8_t* node_ids,
-                                                      const uint8_t* public_keys, size_t count,
-                                                      qor_key_table** out, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_key_table_from_compressed(const uint8_t* node_ids,
+                                                                    const uint8_t* public_keys,
+                                                                    size_t count,
+                                                                    qor_key_table** out,
+                                                                    qor_error* err);
 
 /* From node IDs and their secret keys (32 bytes each): the public key of each. A secret key that
  * does not decode gives no public key, refused as QOR_ERR_KEY_TABLE_ABSENT_KEY; a node listed
  * twice is QOR_ERR_KEY_TABLE_DUPLICATE_NODE. */
-QOR_C_EXPORT qor_status qor_key_table_from_secret_keys(const uint8_t* node_ids,
-                                                       const uint8_t* secret_keys, size_t count,
-                                                       qor_key_table** out, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_key_table_from_secret_keys(const uint8_t* node_ids,
+                                                                     const uint8_t* secret_keys,
+                                                                     size_t count,
+                                                                     qor_key_table** out,
+                                                                     qor_error* err);
 
 QOR_C_EXPORT void qor_key_table_free(qor_key_table* table);
 
@@ -485,7 +508,8 @@ QOR_C_EXPORT void qor_key_table_free(qor_key_table* table);
  * calling thread among them, so `threads` - 1 are started (none for 0 or 1); a thread that cannot
  * start leaves its share to the calling thread. They stop when the context is freed. Several
  * threads may use one context at once; their calls take its threads in turn. */
-QOR_C_EXPORT qor_status qor_context_new(unsigned threads, qor_context** out, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_context_new(unsigned threads, qor_context** out,
+                                                      qor_error* err);
 QOR_C_EXPORT void qor_context_free(qor_context* ctx);
 
 /* QOR_OK when every vote of `cert` is an accept vote by a distinct voter of `table`, signed over
@@ -494,28 +518,27 @@ QOR_C_EXPORT void qor_context_free(qor_context* ctx);
  * text. The votes are checked in one batch on the threads of `ctx` (NULL: the calling thread).
  * The threshold and tier checked here are the certificate's own claims, which nobody signs: a
  * node judges with qor_cert_verify_for_policy. */
-QOR_C_EXPORT qor_status qor_cert_verify(const qor_cert* cert, const qor_key_table* table,
-                                        uint64_t epoch_height, qor_context* ctx, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_verify(const qor_cert* cert,
+                                                      const qor_key_table* table,
+                                                      uint64_t epoch_height, qor_context* ctx,
+                                                      qor_error* err);
 
 /* qor_cert_verify, then the caller's policy: a required threshold of 0 is
  * QOR_ERR_QC_POLICY_THRESHOLD_ZERO, a tier other than `accepted_tier` QOR_ERR_QC_TIER_NOT_ACCEPTED,
  * fewer verified accept votes than `required_threshold` QOR_ERR_QC_BELOW_REQUIRED_THRESHOLD. */
-QOR_C_EXPORT qor_status qor_cert_verify_for_policy(const qor_cert* cert, const qor_key_table* table,
-                                                   uint64_t epoch_height,
-                                                   uint32_t required_threshold,
-                                                   uint8_t accepted_tier, qor_context* ctx,
-                                                   qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_verify_for_policy(
+    const qor_cert* cert, const qor_key_table* table, uint64_t epoch_height,
+    uint32_t required_threshold, uint8_t accepted_tier, qor_context* ctx, qor_error* err);
 
 /* Many certificates against one table and one policy: statuses[i] is what
  * qor_cert_verify_for_policy answers for certs[i] alone and, when `errors` is not NULL and
  * errors[i] is not NULL, errors[i] receives its status and text. The work of all of them is
  * shared out over the threads of `ctx`. Returns QOR_OK when every certificate was judged
  * (whatever the verdicts), or the interface's own failure, with no verdict. */
-QOR_C_EXPORT qor_status qor_cert_verify_many(const qor_cert* const* certs, size_t count,
-                                             const qor_key_table* table, uint64_t epoch_height,
-                                             uint32_t required_threshold, uint8_t accepted_tier,
-                                             qor_context* ctx, qor_status* statuses,
-                                             qor_error* const* errors, qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_verify_many(
+    const qor_cert* const* certs, size_t count, const qor_key_table* table, uint64_t epoch_height,
+    uint32_t required_threshold, uint8_t accepted_tier, qor_context* ctx, qor_status* statuses,
+    qor_error* const* errors, qor_error* err);
 
 /* ---- Chain security and bridge profiles --------------------------------------------------- */
 
@@ -627,18 +650,18 @@ QOR_LAYOUT(bridge_post_quantum_end_to_end,
 
 /* The structural validation of a chain security profile: QOR_OK, or the first check it fails
  * (QOR_ERR_PROFILE_FIELD_UNSET, _INVALID, _UNKNOWN). */
-QOR_C_EXPORT qor_status qor_profile_validate(const qor_chain_security_profile* profile,
-                                             qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status
+qor_profile_validate(const qor_chain_security_profile* profile, qor_error* err);
 
 /* The 48-byte canonical digest of a profile that validates; otherwise its validation failure,
  * as "ChainSecurityProfile.ComputeHash: " and the failure's text. */
-QOR_C_EXPORT qor_status qor_profile_compute_hash(const qor_chain_security_profile* profile,
-                                                 uint8_t digest_out[QOR_PROFILE_DIGEST_SIZE],
-                                                 qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status
+qor_profile_compute_hash(const qor_chain_security_profile* profile,
+                         uint8_t digest_out[QOR_PROFILE_DIGEST_SIZE], qor_error* err);
 
 /* The validation of a bridge profile: QOR_OK, or the first check it fails. */
-QOR_C_EXPORT qor_status qor_bridge_profile_validate(const qor_bridge_profile* profile,
-                                                    qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_bridge_profile_validate(const qor_bridge_profile* profile,
+                                                                  qor_error* err);
 
 /* The built-in records. */
 enum {
@@ -652,12 +675,13 @@ enum {
 
 /* The built-in chain security profile `which` (QOR_PROFILE_...), its profile_hash holding its
  * digest. Its name and lists point into the library's memory, valid for the whole process. */
-QOR_C_EXPORT qor_status qor_builtin_profile(int which, qor_chain_security_profile* out,
-                                            qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_builtin_profile(int which,
+                                                          qor_chain_security_profile* out,
+                                                          qor_error* err);
 
 /* The built-in bridge profile `which` (QOR_BRIDGE_PROFILE_...), as above. */
-QOR_C_EXPORT qor_status qor_builtin_bridge_profile(int which, qor_bridge_profile* out,
-                                                   qor_error* err);
+QOR_NODISCARD QOR_C_EXPORT qor_status qor_builtin_bridge_profile(int which, qor_bridge_profile* out,
+                                                                 qor_error* err);
 
 #ifdef __cplusplus
 }

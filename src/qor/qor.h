@@ -10,7 +10,8 @@
  * named after it (ErrQCBelowThreshold is QOR_ERR_QC_BELOW_THRESHOLD), and QOR_ERR_PLAIN for a
  * refusal that names no sentinel ("seed must be at least 32 bytes"). When an error wraps several
  * sentinels, its code is that of the outermost layer that refused (a Base58 failure inside cb58
- * decoding is QOR_ERR_BASE58_DECODING). Codes never change meaning between versions.
+ * decoding is QOR_ERR_BASE58_DECODING). Codes never change meaning between versions; a new
+ * version may add codes.
  * qor_status_name() gives the sentinel's name.
  *
  * A verdict is not an error: qor_verify sets *valid to false for a signature that does not
@@ -23,12 +24,12 @@
  * anywhere else: no global or thread-local state.
  *
  * Arguments. A pointer with a length may be NULL when the length is 0. Any other NULL pointer,
- * or a count whose byte length overflows, is QOR_ERR_BAD_ARGUMENT, with a text naming the
- * argument, except where the library itself defines what an absent value means: a NULL
- * certificate is refused as ErrQCNil, a NULL key table as ErrQCVerifierNil and a NULL profile as
- * ErrProfileNil or ErrBridgeProfileNil, with their texts. Texts passed in are (pointer, length):
- * they need no terminating NUL and may hold any bytes. Output arrays of fixed size are written
- * only on success.
+ * or a count whose arrays could not exist (more than PTRDIFF_MAX bytes), is QOR_ERR_BAD_ARGUMENT,
+ * with a text naming the argument, except where the library itself defines what an absent value
+ * means: a NULL certificate is refused as ErrQCNil, a NULL key table as ErrQCVerifierNil and a NULL
+ * profile as ErrProfileNil or ErrBridgeProfileNil, with their texts. Texts passed in are (pointer,
+ * length): they need no terminating NUL and may hold any bytes. Output arrays of fixed size are
+ * written only on success.
  *
  * Buffers of variable length. A function that writes a result of variable length (bytes, or a
  * text without a NUL) takes the buffer and its capacity, and stores a length in *out_len on every
@@ -38,8 +39,10 @@
  * again with a buffer of *out_len bytes. Bad input is refused first, whatever the capacity:
  * QOR_ERR_BUFFER_TOO_SMALL means the result exists and only the buffer is short.
  *
- * Handles (qor_cert, qor_key_table, qor_context, qor_error) are made by a _new or decoding
- * function and released by their _free, which accepts NULL. A handle may be read by several
+ * Handles (qor_cert, qor_key_table, qor_context, qor_error) are made by a _new, decoding
+ * (qor_cert_unmarshal) or _from_* function and released by their _free, which accepts NULL. A
+ * function that makes a handle copies what it reads (the wire bytes, a header, node IDs and keys):
+ * the caller may free or change its inputs as soon as it returns. A handle may be read by several
  * threads at once (a key table above all: verification only reads it); one that is being changed
  * (qor_cert_add_vote, a qor_error being written) must not be used by another thread meanwhile.
  *
@@ -96,10 +99,14 @@ extern "C" {
 
 /* ---- Version ------------------------------------------------------------------------------ */
 
+/* The project's version (CMake's project(VERSION); the build checks that they agree). */
+#define QOR_VERSION_MAJOR 0
+#define QOR_VERSION_MINOR 1
+#define QOR_VERSION_PATCH 0
 #define QOR_VERSION_STRING "0.1.0"
 
-/* Raised whenever a struct's layout, a function's signature or a status's meaning changes. A
- * caller built against this header compares it with qor_abi_version(). */
+/* Raised whenever a struct's layout or a function's signature changes. A caller built against
+ * this header compares it with qor_abi_version(). */
 #define QOR_ABI_VERSION 1
 
 /* "0.1.0": the library's version. */
@@ -306,7 +313,8 @@ QOR_NODISCARD QOR_C_EXPORT qor_status qor_sign(const uint8_t sk[QOR_SECRET_KEY_S
 
 /* *valid is true exactly when `sig` is a signature of `msg` under `pk`; false too when either
  * does not decode (qor_public_key_from_bytes, qor_signature_from_bytes), for an infinity key and
- * for the infinity signature. */
+ * for the infinity signature. A key or signature of another length (an empty one, say) never
+ * verifies either: the answer is false without a call. */
 QOR_NODISCARD QOR_C_EXPORT qor_status qor_verify(const uint8_t pk[QOR_PUBLIC_KEY_SIZE],
                                                  const uint8_t sig[QOR_SIGNATURE_SIZE],
                                                  const uint8_t* msg, size_t msg_len, bool* valid,
@@ -444,13 +452,13 @@ QOR_LAYOUT(vote_signature_len, offsetof(qor_vote, signature_len) == 32);
 /* A quorum certificate: a header and votes in the order held. */
 typedef struct qor_cert qor_cert;
 
-/* The certificate encoded in `wire`. It checks the layout only, never validity, and refuses
- * with QOR_ERR_QC_HEADER_TRUNCATED, _VOTE_TRUNCATED, _ACCEPT_BYTE, _SIGNATURE_LENGTH or
- * _TRAILING_BYTES, the first fault deciding. */
+/* The certificate encoded in `wire`, copied (the certificate keeps no pointer into `wire`). It
+ * checks the layout only, never validity, and refuses with QOR_ERR_QC_HEADER_TRUNCATED,
+ * _VOTE_TRUNCATED, _ACCEPT_BYTE, _SIGNATURE_LENGTH or _TRAILING_BYTES, the first fault deciding. */
 QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_unmarshal(const uint8_t* wire, size_t wire_len,
                                                          qor_cert** out, qor_error* err);
 
-/* A new certificate with `header` and no votes. */
+/* A new certificate with a copy of `header` and no votes. */
 QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_new(const qor_cert_header* header, qor_cert** out,
                                                    qor_error* err);
 
@@ -484,9 +492,9 @@ QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_marshal(const qor_cert* cert, uin
 typedef struct qor_key_table qor_key_table;
 
 /* From `count` node IDs (20 bytes each, back to back) and their compressed public keys (48 bytes
- * each). Refuses a key that qor_public_key_from_bytes refuses ("chain: public key of node
- * NodeID-...: " and its refusal, with that refusal's status) and a node listed twice
- * (QOR_ERR_KEY_TABLE_DUPLICATE_NODE). */
+ * each), copied into the table. Refuses a key that qor_public_key_from_bytes refuses ("chain:
+ * public key of node NodeID-...: " and its refusal, with that refusal's status) and a node listed
+ * twice (QOR_ERR_KEY_TABLE_DUPLICATE_NODE). */
 QOR_NODISCARD QOR_C_EXPORT qor_status qor_key_table_from_compressed(const uint8_t* node_ids,
                                                                     const uint8_t* public_keys,
                                                                     size_t count,
@@ -515,15 +523,20 @@ QOR_C_EXPORT void qor_context_free(qor_context* ctx);
 /* QOR_OK when every vote of `cert` is an accept vote by a distinct voter of `table`, signed over
  * its position's accept message, and the votes reach the certificate's own threshold at tier
  * Vesk or Orrin; otherwise the first refusal of the library's Verify, in its order and with its
- * text. The votes are checked in one batch on the threads of `ctx` (NULL: the calling thread).
- * The threshold and tier checked here are the certificate's own claims, which nobody signs: a
- * node judges with qor_cert_verify_for_policy. */
+ * text. A NULL certificate is refused first (QOR_ERR_QC_NIL, whatever the table), then a NULL
+ * table (QOR_ERR_QC_VERIFIER_NIL), before anything in the certificate is read. `epoch_height` is
+ * the height of the epoch whose committee judges, handed to the verifier with each vote; a key
+ * table holds one committee's keys and does not read it, so every value gives the same verdict. The
+ * votes are checked in one batch on the threads of `ctx` (NULL: the calling thread). The threshold
+ * and tier checked here are the certificate's own claims, which nobody signs: a node judges with
+ * qor_cert_verify_for_policy. */
 QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_verify(const qor_cert* cert,
                                                       const qor_key_table* table,
                                                       uint64_t epoch_height, qor_context* ctx,
                                                       qor_error* err);
 
-/* qor_cert_verify, then the caller's policy: a required threshold of 0 is
+/* qor_cert_verify (its refusals first, NULL certificate and table included), then the caller's
+ * policy: a required threshold of 0 is
  * QOR_ERR_QC_POLICY_THRESHOLD_ZERO, a tier other than `accepted_tier` QOR_ERR_QC_TIER_NOT_ACCEPTED,
  * fewer verified accept votes than `required_threshold` QOR_ERR_QC_BELOW_REQUIRED_THRESHOLD. */
 QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_verify_for_policy(
@@ -534,7 +547,10 @@ QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_verify_for_policy(
  * qor_cert_verify_for_policy answers for certs[i] alone and, when `errors` is not NULL and
  * errors[i] is not NULL, errors[i] receives its status and text. The work of all of them is
  * shared out over the threads of `ctx`. Returns QOR_OK when every certificate was judged
- * (whatever the verdicts), or the interface's own failure, with no verdict. */
+ * (whatever the verdicts), or the interface's own failure, with no verdict: `statuses` and
+ * `errors` are written only when the call returns QOR_OK. errors[i] may not be `err` (a bad
+ * argument: the call's own status would overwrite that verdict); a holder given for two
+ * certificates keeps the later one's. */
 QOR_NODISCARD QOR_C_EXPORT qor_status qor_cert_verify_many(
     const qor_cert* const* certs, size_t count, const qor_key_table* table, uint64_t epoch_height,
     uint32_t required_threshold, uint8_t accepted_tier, qor_context* ctx, qor_status* statuses,

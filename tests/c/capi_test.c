@@ -831,6 +831,15 @@ static void test_verification(qor_error* err) {
   CHECK_STATUS(
       qor_cert_verify_many(NULL, 1, table, 0, 1, QOR_TIER_ORRIN, NULL, statuses, NULL, err), err,
       QOR_ERR_BAD_ARGUMENT, "qor_cert_verify_many: certs is NULL");
+  /* A verdict's holder that is also the call's own would lose the verdict: refused, and no status
+   * is written. */
+  errors[1] = err;
+  statuses[0] = 77;
+  CHECK_STATUS(
+      qor_cert_verify_many(many, 2, table, 0, 1, QOR_TIER_ORRIN, NULL, statuses, errors, err), err,
+      QOR_ERR_BAD_ARGUMENT, "qor_cert_verify_many: errors[1] is err");
+  CHECK(statuses[0] == 77);
+  errors[1] = NULL;
   qor_error_free(errors[0]);
   qor_error_free(errors[2]);
 

@@ -45,6 +45,9 @@ static_assert(QOR_NODE_ID_STRING_SIZE == ids::NodeIDPrefix.size() + 33 + 1);
 static_assert(QOR_NODE_ID_JSON_SIZE == QOR_NODE_ID_STRING_SIZE + 2);
 // The library's version is the project's (CMake passes it).
 static_assert(std::string_view(QOR_VERSION_STRING) == QOR_PROJECT_VERSION);
+static_assert(QOR_VERSION_MAJOR == QOR_PROJECT_VERSION_MAJOR &&
+              QOR_VERSION_MINOR == QOR_PROJECT_VERSION_MINOR &&
+              QOR_VERSION_PATCH == QOR_PROJECT_VERSION_PATCH);
 
 // Overwrites a copy of secret material before it is released.
 void Wipe(Bytes& b) {

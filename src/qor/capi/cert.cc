@@ -271,6 +271,10 @@ qor_status qor_cert_verify_many(const qor_cert* const* certs, size_t count,
       return c.BadArgument("count is too large");
     if (Missing(certs, count)) return c.BadArgument("certs is NULL");
     if (Missing(statuses, count)) return c.BadArgument("statuses is NULL");
+    for (std::size_t i = 0; errors != nullptr && err != nullptr && i < count; ++i) {
+      if (errors[i] == err)
+        return c.BadArgument(qor::errors::Errorf("errors[%d] is err", i).Text());
+    }
     std::vector<const chain::QuorumCert*> held(count);
     for (std::size_t i = 0; i < count; ++i) held[i] = Held(certs[i]);
     const chain::Finality tier{accepted_tier};

@@ -348,13 +348,13 @@ QOR_NODISCARD QOR_C_EXPORT qor_status qor_batch_verify(const uint8_t* msg, size_
 
 /* ---- Node IDs, ShortIDs, cb58, hex -------------------------------------------------------- */
 
-/* "NodeID-" and the cb58 text of the 20 bytes, NUL-terminated; its length in *len unless NULL. */
+/* "NodeID-" and the cb58 text of the 20 bytes, NUL-terminated, in a buffer of fixed size; its
+ * length (without the NUL) in *len unless `len` is NULL, 0 on a refusal. */
 QOR_NODISCARD QOR_C_EXPORT qor_status qor_node_id_string(const uint8_t node_id[QOR_NODE_ID_SIZE],
                                                          char out[QOR_NODE_ID_STRING_SIZE],
                                                          size_t* len, qor_error* err);
 
-/* The JSON form: the text form in double quotes, NUL-terminated; its length in *len unless
- * NULL. */
+/* The JSON form: the text form in double quotes, as qor_node_id_string writes it. */
 QOR_NODISCARD QOR_C_EXPORT qor_status qor_node_id_json(const uint8_t node_id[QOR_NODE_ID_SIZE],
                                                        char out[QOR_NODE_ID_JSON_SIZE], size_t* len,
                                                        qor_error* err);

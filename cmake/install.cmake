@@ -21,6 +21,15 @@ install(FILES "${PROJECT_BINARY_DIR}/qorConfig.cmake" "${PROJECT_BINARY_DIR}/qor
 if(QOR_SYSTEM_BLST AND NOT BUILD_SHARED_LIBS)
   install(FILES cmake/qorFindBlst.cmake DESTINATION "${qor_cmake_dir}")
 endif()
+# A static package's own blst is private to qor: its symbols are renamed in the installed
+# libqor_blst.a and in libqor_bls.a, its one caller, after both are installed (the build tree keeps
+# blst's names, which the tests call). A shared libqor_bls hides blst already.
+if(NOT QOR_SYSTEM_BLST AND NOT BUILD_SHARED_LIBS)
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DNM=${CMAKE_NM}\"
+    \"-DOBJCOPY=${CMAKE_OBJCOPY}\" \"-DBLST=$<TARGET_FILE:blst>\" \"-DCALLERS=$<TARGET_FILE:qor_bls>\"
+    \"-DDESTDIR=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}\"
+    -P \"${PROJECT_SOURCE_DIR}/cmake/qorPrivateBlst.cmake\" COMMAND_ERROR_IS_FATAL ANY)")
+endif()
 
 # pkg-config: the modules highest first (libqor_capi, the C interface, leads), as a static link
 # needs them. A static link also needs blst, libcrypto and the threads library (private), and, for

@@ -110,7 +110,7 @@ func ToShortID(b []byte) (ShortID, error) {
 
 // CB58Encode is the cb58 text of b: Base58 of b and the last 4 bytes of its SHA-256.
 func CB58Encode(b []byte) (string, error) {
-	text, err := callBuffer(2*len(b)+9, func(out unsafe.Pointer, capacity C.size_t, n *C.size_t, e *C.qor_error) C.qor_status {
+	text, err := callBuffer(2*len(b)+8, func(out unsafe.Pointer, capacity C.size_t, n *C.size_t, e *C.qor_error) C.qor_status {
 		return C.qor_cb58_encode(bytesPtr(b), C.size_t(len(b)), (*C.char)(out), capacity, n, e)
 	})
 	return string(text), err

@@ -143,7 +143,7 @@ func (p *BridgeProfile) Validate() error {
 	name := []byte(p.Name)
 	c := C.qor_bridge_profile{
 		profile_id:                C.uint32_t(p.ProfileID),
-		name_len:                  C.size_t(len(name)),
+		name_len:                  C.uint64_t(len(name)),
 		source_finality_scheme:    C.uint8_t(p.SourceFinalityScheme),
 		dest_finality_scheme:      C.uint8_t(p.DestFinalityScheme),
 		proof_policy_id:           C.uint8_t(p.ProofPolicyID),
@@ -166,7 +166,7 @@ func (p *ChainSecurityProfile) toC() (C.qor_chain_security_profile, []byte) {
 	name := []byte(p.ProfileName)
 	return C.qor_chain_security_profile{
 		profile_id:                 C.uint32_t(p.ProfileID),
-		profile_name_len:           C.size_t(len(name)),
+		profile_name_len:           C.uint64_t(len(name)),
 		profile_hash:               *(*[C.QOR_PROFILE_DIGEST_SIZE]C.uint8_t)(unsafe.Pointer(&p.ProfileHash)),
 		hash_suite_id:              C.uint8_t(p.HashSuiteID),
 		identity_scheme_id:         C.uint8_t(p.IdentitySchemeID),

@@ -572,18 +572,19 @@ static void test_cb58_and_hex(qor_error* err) {
   uint8_t bytes[64];
   size_t len = 0;
   const uint8_t abc[] = {'a', 'b', 'c'};
-  /* cb58.json: "abc" is 4h3cAa8JbE, ten characters and a NUL. */
+  /* cb58.json: "abc" is 4h3cAa8JbE, ten characters; like every result of variable length it
+   * needs exactly *out_len bytes, with no NUL after it. */
   CHECK_STATUS(qor_cb58_encode(abc, 3, NULL, 0, &len, err), err, QOR_ERR_BUFFER_TOO_SMALL,
-               "qor_cb58_encode: the result needs 11 bytes, the buffer holds 0");
+               "qor_cb58_encode: the result needs 10 bytes, the buffer holds 0");
   CHECK(len == 10);
   memset(text, 'x', sizeof text);
-  CHECK_STATUS(qor_cb58_encode(abc, 3, text, 10, &len, err), err, QOR_ERR_BUFFER_TOO_SMALL,
-               "qor_cb58_encode: the result needs 11 bytes, the buffer holds 10");
+  CHECK_STATUS(qor_cb58_encode(abc, 3, text, 9, &len, err), err, QOR_ERR_BUFFER_TOO_SMALL,
+               "qor_cb58_encode: the result needs 10 bytes, the buffer holds 9");
   CHECK(len == 10 && text[0] == 'x');
-  CHECK_STATUS(qor_cb58_encode(abc, 3, text, 11, &len, err), err, QOR_OK, "");
-  CHECK(len == 10 && strcmp(text, "4h3cAa8JbE") == 0);
+  CHECK_STATUS(qor_cb58_encode(abc, 3, text, 10, &len, err), err, QOR_OK, "");
+  CHECK(len == 10 && memcmp(text, "4h3cAa8JbEx", 11) == 0);
   CHECK_STATUS(qor_cb58_encode(NULL, 0, text, sizeof text, &len, err), err, QOR_OK, "");
-  CHECK(strcmp(text, "45PJLL") == 0 && len == 6);
+  CHECK(len == 6 && memcmp(text, "45PJLL", 6) == 0);
   CHECK_STATUS(qor_cb58_encode(abc, 3, text, sizeof text, NULL, err), err, QOR_ERR_BAD_ARGUMENT,
                "qor_cb58_encode: out_len is NULL");
   CHECK_STATUS(qor_cb58_encode(abc, 3, NULL, 5, &len, err), err, QOR_ERR_BAD_ARGUMENT,
@@ -830,6 +831,15 @@ static void test_verification(qor_error* err) {
   CHECK_STATUS(
       qor_cert_verify_many(NULL, 1, table, 0, 1, QOR_TIER_ORRIN, NULL, statuses, NULL, err), err,
       QOR_ERR_BAD_ARGUMENT, "qor_cert_verify_many: certs is NULL");
+  /* A verdict's holder that is also the call's own would lose the verdict: refused, and no status
+   * is written. */
+  errors[1] = err;
+  statuses[0] = 77;
+  CHECK_STATUS(
+      qor_cert_verify_many(many, 2, table, 0, 1, QOR_TIER_ORRIN, NULL, statuses, errors, err), err,
+      QOR_ERR_BAD_ARGUMENT, "qor_cert_verify_many: errors[1] is err");
+  CHECK(statuses[0] == 77);
+  errors[1] = NULL;
   qor_error_free(errors[0]);
   qor_error_free(errors[2]);
 
@@ -837,6 +847,69 @@ static void test_verification(qor_error* err) {
   qor_key_table_free(signers);
   qor_key_table_free(table);
   qor_cert_free(mine);
+  qor_cert_free(cert);
+}
+
+/* ---- Sizes at the edges ------------------------------------------------------------------- */
+
+/* A count whose arrays could not exist (their byte length above PTRDIFF_MAX, or beyond size_t)
+ * is a bad argument naming `count`, before anything is read or allocated. */
+static void test_counts_too_large(qor_error* err) {
+  const size_t counts[] = {(size_t)1 << 60, (size_t)1 << 61, (size_t)1 << 62, SIZE_MAX};
+  uint8_t bytes[96] = {0};
+  const qor_cert* certs[1] = {NULL};
+  qor_status statuses[1];
+  qor_key_table* table = NULL;
+  size_t first = 0, i;
+  for (i = 0; i < sizeof counts / sizeof counts[0]; ++i) {
+    const size_t n = counts[i];
+    CHECK_STATUS(qor_batch_verify(bytes, 1, bytes, bytes, n, NULL, &first, err), err,
+                 QOR_ERR_BAD_ARGUMENT, "qor_batch_verify: count is too large");
+    CHECK_STATUS(qor_key_table_from_compressed(bytes, bytes, n, &table, err), err,
+                 QOR_ERR_BAD_ARGUMENT, "qor_key_table_from_compressed: count is too large");
+    CHECK_STATUS(qor_key_table_from_secret_keys(bytes, bytes, n, &table, err), err,
+                 QOR_ERR_BAD_ARGUMENT, "qor_key_table_from_secret_keys: count is too large");
+    CHECK(table == NULL);
+    CHECK_STATUS(
+        qor_cert_verify_many(certs, n, NULL, 0, 1, QOR_TIER_VESK, NULL, statuses, NULL, err), err,
+        QOR_ERR_BAD_ARGUMENT, "qor_cert_verify_many: count is too large");
+  }
+}
+
+/* *out_len is stored on every path: the result's length on success and on
+ * QOR_ERR_BUFFER_TOO_SMALL, 0 on any other failure (bad arguments and bad input alike). */
+static void test_out_len_always_stored(qor_error* err) {
+  uint8_t buf[QOR_NODE_ID_SIZE] = {0};
+  char id[QOR_NODE_ID_STRING_SIZE];
+  size_t len;
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  qor_cert* cert = NULL;
+  qor_cert_header h;
+  memset(&h, 0, sizeof h);
+  CHECK(qor_cert_new(&h, &cert, NULL) == QOR_OK);
+
+  len = 77;
+  CHECK(qor_cb58_encode(abc, 3, NULL, 4, &len, err) == QOR_ERR_BAD_ARGUMENT && len == 0);
+  len = 77;
+  CHECK(qor_cb58_encode(NULL, 3, (char*)buf, 4, &len, err) == QOR_ERR_BAD_ARGUMENT && len == 0);
+  len = 77;
+  CHECK(qor_cb58_decode("4h3cAa8JbF", 10, buf, 8, &len, err) == QOR_ERR_BAD_CHECKSUM && len == 0);
+  len = 77;
+  CHECK(qor_cb58_decode(NULL, 1, buf, 8, &len, err) == QOR_ERR_BAD_ARGUMENT && len == 0);
+  len = 77;
+  CHECK(qor_hex_decode("zz", 2, buf, 8, &len, err) == QOR_ERR_INVALID_HEX && len == 0);
+  len = 77;
+  CHECK(qor_hex_decode("00", 2, NULL, 8, &len, err) == QOR_ERR_BAD_ARGUMENT && len == 0);
+  len = 77;
+  CHECK(qor_cert_marshal(NULL, buf, 8, &len, err) == QOR_ERR_QC_NIL && len == 0);
+  len = 77;
+  CHECK(qor_cert_marshal(cert, buf, 8, &len, err) == QOR_ERR_BUFFER_TOO_SMALL && len == 280);
+  len = 77;
+  CHECK(qor_cert_marshal(cert, NULL, 8, &len, err) == QOR_ERR_BAD_ARGUMENT && len == 0);
+  len = 77;
+  CHECK(qor_node_id_string(NULL, id, &len, err) == QOR_ERR_BAD_ARGUMENT && len == 0);
+  len = 77;
+  CHECK(qor_node_id_json(buf, NULL, &len, err) == QOR_ERR_BAD_ARGUMENT && len == 0);
   qor_cert_free(cert);
 }
 
@@ -948,6 +1021,8 @@ int main(void) {
   test_cert_codec(err);
   test_key_tables(err);
   test_verification(err);
+  test_counts_too_large(err);
+  test_out_len_always_stored(err);
   test_profiles(err);
   qor_error_free(err);
   printf("capi_c_test: %d checks, %d failed\n", checks, failures);

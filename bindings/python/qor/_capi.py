@@ -348,7 +348,7 @@ def call_sized(fn: Callable[..., int], *args: Any, capacity: int) -> bytes:
                 return buf.raw[:length.value]
             if status != ERR_BUFFER_TOO_SMALL or attempt == 1:
                 raise holder.error()
-            capacity = length.value + 1
+            capacity = length.value
     finally:
         holder.free()
     raise AssertionError("unreachable")

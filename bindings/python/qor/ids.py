@@ -80,7 +80,7 @@ def to_short_id(data: bytes) -> bytes:
 def cb58_encode(data: bytes) -> str:
     """The cb58 text of `data`: Base58 of the bytes and the last 4 bytes of their SHA-256."""
     data = _args.as_bytes(data, "data")
-    raw = call_sized(lib.qor_cb58_encode, data, len(data), capacity=2 * len(data) + 9)
+    raw = call_sized(lib.qor_cb58_encode, data, len(data), capacity=2 * len(data) + 8)
     return raw.decode("ascii")
 
 

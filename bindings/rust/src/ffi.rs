@@ -499,8 +499,7 @@ fn variable(
     let mut len = 0usize;
     let mut status = f(out.as_mut_ptr(), out.len(), &mut len, holder.as_ptr());
     if status == ErrorKind::BufferTooSmall as Status {
-        // One byte more for the texts that end in NUL.
-        out = vec![0u8; len + 1];
+        out = vec![0u8; len];
         status = f(out.as_mut_ptr(), out.len(), &mut len, holder.as_ptr());
     }
     holder.check(status)?;
@@ -746,8 +745,8 @@ pub(crate) fn to_short_id(bytes: &[u8]) -> Result<[u8; SHORT_ID_SIZE]> {
 
 pub(crate) fn cb58_encode(bytes: &[u8]) -> Result<String> {
     check_abi();
-    // 2 * len + 9 bytes always hold the text and its NUL.
-    let guess = bytes.len().saturating_mul(2).saturating_add(9);
+    // 2 * len + 8 bytes always hold the text.
+    let guess = bytes.len().saturating_mul(2).saturating_add(8);
     // SAFETY: reads `bytes`; writes at most `cap` bytes and the length.
     variable(guess, |out, cap, len, err| unsafe {
         qor_cb58_encode(bytes.as_ptr(), bytes.len(), out.cast(), cap, len, err)

@@ -81,28 +81,28 @@ qor::errors::Result<Row> FixedOf(const Input& input, std::string_view key) {
 }
 
 // The answer of one call whose result has a variable length, as the output `key`: the call is
-// asked with no buffer to learn the length, then into one of that length. With `extra` bytes
-// more (for a NUL) the result is a text; otherwise bytes, as hex.
+// asked with no buffer to learn the length, then into one of that length. The result is a text
+// when `text` is true; otherwise bytes, as hex.
 template <class F>
-qor::errors::Result<Row> BytesOut(std::string_view key, std::size_t extra, F call) {
+qor::errors::Result<Row> BytesOut(std::string_view key, bool text, F call) {
   const Holder h;
   qor::Bytes out;
   std::size_t len = 0;
   qor_status s = call(nullptr, 0, &len, h.get());
   if (s == QOR_ERR_BUFFER_TOO_SMALL) {
-    out.resize(len + extra);
+    out.resize(len);
     s = call(out.data(), out.size(), &len, h.get());
     out.resize(len);
   }
   if (s != QOR_OK) return h.Refusal(s);
-  if (extra != 0) return Row{{std::string(key), std::string(out.begin(), out.end())}};
+  if (text) return Row{{std::string(key), std::string(out.begin(), out.end())}};
   return Row{{std::string(key), qor::hex::Encode(out)}};
 }
 
 // BytesOut of a call that reads one input: Call(data, size, out, capacity, length, err).
 template <auto Call, class Input>
 qor::errors::Result<Row> BytesOf(const Input& input, std::string_view key) {
-  return BytesOut(key, 0,
+  return BytesOut(key, false,
                   [&](std::uint8_t* out, std::size_t cap, std::size_t* len, qor_error* err) {
                     return Call(input.data(), input.size(), out, cap, len, err);
                   });

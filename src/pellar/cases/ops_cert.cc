@@ -242,7 +242,7 @@ Result<Row> MarshalBinaryThroughC(const In& in) {
     s = qor_cert_add_vote(cert.get(), r.node_id, r.accept, r.sig, r.sig_len, h.get());
   }
   if (s != QOR_OK) return h.Refusal(s);
-  return BytesOut("wire", 0,
+  return BytesOut("wire", false,
                   [&](std::uint8_t* out, std::size_t cap, std::size_t* len, qor_error* err) {
                     return qor_cert_marshal(cert.get(), out, cap, len, err);
                   });

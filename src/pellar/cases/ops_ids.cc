@@ -179,7 +179,7 @@ constinit const Operation kCb58Encode{
     [](const In& in) {
       const Bytes b = in.H("bytes");
       return BytesOut(
-          "text", 1, [&](std::uint8_t* out, std::size_t cap, std::size_t* len, qor_error* err) {
+          "text", true, [&](std::uint8_t* out, std::size_t cap, std::size_t* len, qor_error* err) {
             return qor_cb58_encode(b.data(), b.size(), reinterpret_cast<char*>(out), cap, len, err);
           });
     },

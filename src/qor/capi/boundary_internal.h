@@ -8,6 +8,7 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -44,12 +45,15 @@ class Call {
   qor_status TooSmall(std::size_t needed, std::size_t capacity) noexcept;
 
   // Runs `body`, which leaves through one of the above; an exception becomes
-  // QOR_ERR_OUT_OF_MEMORY (std::bad_alloc) or QOR_ERR_INTERNAL with its what().
+  // QOR_ERR_OUT_OF_MEMORY (std::bad_alloc, or std::length_error: more items than a container can
+  // hold) or QOR_ERR_INTERNAL with its what().
   template <class F>
   qor_status Run(F&& body) noexcept {
     try {
       return body();
     } catch (const std::bad_alloc&) {
+      return Store(QOR_ERR_OUT_OF_MEMORY, "", "out of memory");
+    } catch (const std::length_error&) {
       return Store(QOR_ERR_OUT_OF_MEMORY, "", "out of memory");
     } catch (const std::exception& e) {
       return Store(QOR_ERR_INTERNAL, "", e.what());
@@ -69,9 +73,19 @@ class Call {
 // True when a pointer is NULL though `count` items are to be read from or written to it.
 inline bool Missing(const void* p, std::size_t count = 1) { return p == nullptr && count != 0; }
 
-// True when `count` items of `width` bytes do not fit in a size_t.
+// True when `count` items of `width` bytes cannot be one array: more than PTRDIFF_MAX bytes, the
+// most any object may hold (so their byte length may also overflow a size_t).
 inline bool Overflows(std::size_t count, std::size_t width) {
-  return count > std::numeric_limits<std::size_t>::max() / width;
+  return count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / width;
 }
+
+// Stores 0 in *len unless `len` is null: what a call that stores a length leaves on a refusal.
+inline void ClearLength(std::size_t* len) {
+  if (len != nullptr) *len = 0;
+}
+
+// True when a length given as a uint64_t (a field of a pinned struct) fits in a size_t: always on
+// a 64-bit target; on a 32-bit one, not above 2^32 - 1.
+inline bool FitsSize(std::uint64_t n) { return static_cast<std::size_t>(n) == n; }
 
 }  // namespace qor::capi

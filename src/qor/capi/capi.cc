@@ -29,6 +29,7 @@ namespace ids = qor::ids;
 using qor::Bytes;
 using qor::ByteView;
 using qor::capi::Call;
+using qor::capi::ClearLength;
 using qor::capi::Missing;
 using qor::capi::Overflows;
 
@@ -44,18 +45,9 @@ static_assert(QOR_NODE_ID_STRING_SIZE == ids::NodeIDPrefix.size() + 33 + 1);
 static_assert(QOR_NODE_ID_JSON_SIZE == QOR_NODE_ID_STRING_SIZE + 2);
 // The library's version is the project's (CMake passes it).
 static_assert(std::string_view(QOR_VERSION_STRING) == QOR_PROJECT_VERSION);
-
-static_assert(sizeof(qor_vote_position) == 272);
-static_assert(offsetof(qor_vote_position, chain_id) == 0);
-static_assert(offsetof(qor_vote_position, height) == 32);
-static_assert(offsetof(qor_vote_position, round) == 40);
-static_assert(offsetof(qor_vote_position, block_id) == 44);
-static_assert(offsetof(qor_vote_position, parent_id) == 76);
-static_assert(offsetof(qor_vote_position, canonical_id) == 108);
-static_assert(offsetof(qor_vote_position, parent_canonical_id) == 140);
-static_assert(offsetof(qor_vote_position, execution_state_root) == 172);
-static_assert(offsetof(qor_vote_position, payload_root) == 204);
-static_assert(offsetof(qor_vote_position, validator_set_root) == 236);
+static_assert(QOR_VERSION_MAJOR == QOR_PROJECT_VERSION_MAJOR &&
+              QOR_VERSION_MINOR == QOR_PROJECT_VERSION_MINOR &&
+              QOR_VERSION_PATCH == QOR_PROJECT_VERSION_PATCH);
 
 // Overwrites a copy of secret material before it is released.
 void Wipe(Bytes& b) {
@@ -72,14 +64,13 @@ void CopyText(std::string_view text, char* out, std::size_t* len) {
   if (len != nullptr) *len = text.size();
 }
 
-// A result of variable length into the caller's buffer: *out_len is its length, and the buffer
-// needs `extra` bytes more (1 for a text's NUL).
-qor_status CopyResult(Call& c, ByteView result, std::size_t extra, std::uint8_t* out,
-                      std::size_t out_cap, std::size_t* out_len) {
+// A result of variable length into the caller's buffer: *out_len is its length, which is what the
+// buffer needs.
+qor_status CopyResult(Call& c, ByteView result, std::uint8_t* out, std::size_t out_cap,
+                      std::size_t* out_len) {
   *out_len = result.size();
-  if (out_cap < result.size() + extra) return c.TooSmall(result.size() + extra, out_cap);
+  if (out_cap < result.size()) return c.TooSmall(result.size(), out_cap);
   std::copy(result.begin(), result.end(), out);
-  if (extra != 0) out[result.size()] = 0;
   return c.Ok();
 }
 
@@ -231,8 +222,8 @@ qor_status qor_batch_verify(const uint8_t* msg, size_t msg_len, const uint8_t* p
                             size_t* first_invalid, qor_error* err) {
   Call c("qor_batch_verify", err);
   return c.Run([&] {
-    if (Missing(msg, msg_len)) return c.BadArgument("msg is NULL");
     if (Overflows(count, QOR_SIGNATURE_SIZE)) return c.BadArgument("count is too large");
+    if (Missing(msg, msg_len)) return c.BadArgument("msg is NULL");
     if (Missing(public_keys, count)) return c.BadArgument("public_keys is NULL");
     if (Missing(signatures, count)) return c.BadArgument("signatures is NULL");
     if (Missing(first_invalid)) return c.BadArgument("first_invalid is NULL");
@@ -254,6 +245,7 @@ qor_status qor_batch_verify(const uint8_t* msg, size_t msg_len, const uint8_t* p
 qor_status qor_node_id_string(const uint8_t node_id[QOR_NODE_ID_SIZE],
                               char out[QOR_NODE_ID_STRING_SIZE], size_t* len, qor_error* err) {
   Call c("qor_node_id_string", err);
+  ClearLength(len);
   return c.Run([&] {
     if (Missing(node_id)) return c.BadArgument("node_id is NULL");
     if (Missing(out)) return c.BadArgument("out is NULL");
@@ -265,6 +257,7 @@ qor_status qor_node_id_string(const uint8_t node_id[QOR_NODE_ID_SIZE],
 qor_status qor_node_id_json(const uint8_t node_id[QOR_NODE_ID_SIZE],
                             char out[QOR_NODE_ID_JSON_SIZE], size_t* len, qor_error* err) {
   Call c("qor_node_id_json", err);
+  ClearLength(len);
   return c.Run([&] {
     if (Missing(node_id)) return c.BadArgument("node_id is NULL");
     if (Missing(out)) return c.BadArgument("out is NULL");
@@ -339,13 +332,14 @@ qor_status qor_to_short_id(const uint8_t* bytes, size_t len,
 qor_status qor_cb58_encode(const uint8_t* bytes, size_t len, char* out, size_t out_cap,
                            size_t* out_len, qor_error* err) {
   Call c("qor_cb58_encode", err);
+  ClearLength(out_len);
   return c.Run([&] {
     if (Missing(bytes, len)) return c.BadArgument("bytes is NULL");
     if (Missing(out, out_cap)) return c.BadArgument("out is NULL");
     if (Missing(out_len)) return c.BadArgument("out_len is NULL");
     const auto text = qor::cb58::Encode(View(bytes, len));
     if (!text) return c.Refuse(text.error());
-    return CopyResult(c, View(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), 1,
+    return CopyResult(c, View(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()),
                       reinterpret_cast<std::uint8_t*>(out), out_cap, out_len);
   });
 }
@@ -353,26 +347,28 @@ qor_status qor_cb58_encode(const uint8_t* bytes, size_t len, char* out, size_t o
 qor_status qor_cb58_decode(const char* text, size_t len, uint8_t* out, size_t out_cap,
                            size_t* out_len, qor_error* err) {
   Call c("qor_cb58_decode", err);
+  ClearLength(out_len);
   return c.Run([&] {
     if (Missing(text, len)) return c.BadArgument("text is NULL");
     if (Missing(out, out_cap)) return c.BadArgument("out is NULL");
     if (Missing(out_len)) return c.BadArgument("out_len is NULL");
     const auto bytes = qor::cb58::Decode(Text(text, len));
     if (!bytes) return c.Refuse(bytes.error());
-    return CopyResult(c, *bytes, 0, out, out_cap, out_len);
+    return CopyResult(c, *bytes, out, out_cap, out_len);
   });
 }
 
 qor_status qor_hex_decode(const char* text, size_t len, uint8_t* out, size_t out_cap,
                           size_t* out_len, qor_error* err) {
   Call c("qor_hex_decode", err);
+  ClearLength(out_len);
   return c.Run([&] {
     if (Missing(text, len)) return c.BadArgument("text is NULL");
     if (Missing(out, out_cap)) return c.BadArgument("out is NULL");
     if (Missing(out_len)) return c.BadArgument("out_len is NULL");
     const auto bytes = qor::hex::Decode(Text(text, len));
     if (!bytes) return c.Refuse(bytes.error());
-    return CopyResult(c, *bytes, 0, out, out_cap, out_len);
+    return CopyResult(c, *bytes, out, out_cap, out_len);
   });
 }
 

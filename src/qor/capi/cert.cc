@@ -1,6 +1,7 @@
 // The C interface's quorum certificates, key tables, contexts and verification.
 #include "qor/consensus/engine/chain/cert.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,7 @@ namespace ids = qor::ids;
 using qor::Bytes;
 using qor::ByteView;
 using qor::capi::Call;
+using qor::capi::ClearLength;
 using qor::capi::Missing;
 using qor::capi::Overflows;
 
@@ -39,22 +41,6 @@ static_assert(Same(QOR_TIER_AMBREL, chain::Ambrel) && Same(QOR_TIER_RUSK, chain:
 static_assert(Same(QOR_QC_FINALITY, chain::QCFinality));
 static_assert(QOR_QC_VERSION == chain::QuorumCertVersion);
 static_assert(QOR_CERT_HEADER_WIRE_SIZE == chain::qcHeaderSize);
-
-static_assert(sizeof(qor_cert_header) == 280);
-static_assert(offsetof(qor_cert_header, version) == 0);
-static_assert(offsetof(qor_cert_header, qc_type) == 2);
-static_assert(offsetof(qor_cert_header, tier) == 3);
-static_assert(offsetof(qor_cert_header, threshold) == 4);
-static_assert(offsetof(qor_cert_header, position) == 8);
-
-// The layout pinned for 64-bit targets (pointers and size_t of 8 bytes).
-#if UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(qor_vote) == 40);
-static_assert(offsetof(qor_vote, node_id) == 0);
-static_assert(offsetof(qor_vote, accept) == 20);
-static_assert(offsetof(qor_vote, signature) == 24);
-static_assert(offsetof(qor_vote, signature_len) == 32);
-#endif
 
 // The certificate a handle holds; null for none, which Verify and MarshalBinary refuse as
 // ErrQCNil.
@@ -203,6 +189,7 @@ qor_status qor_cert_get_vote(const qor_cert* cert, size_t index, qor_vote* out, 
 qor_status qor_cert_marshal(const qor_cert* cert, uint8_t* out, size_t out_cap, size_t* out_len,
                             qor_error* err) {
   Call c("qor_cert_marshal", err);
+  ClearLength(out_len);
   return c.Run([&] {
     if (Missing(out, out_cap)) return c.BadArgument("out is NULL");
     if (Missing(out_len)) return c.BadArgument("out_len is NULL");
@@ -279,8 +266,15 @@ qor_status qor_cert_verify_many(const qor_cert* const* certs, size_t count,
                                 qor_error* err) {
   Call c("qor_cert_verify_many", err);
   return c.Run([&] {
+    // certs, statuses and errors each hold `count` items.
+    if (Overflows(count, std::max(sizeof(const qor_cert*), sizeof(qor_status))))
+      return c.BadArgument("count is too large");
     if (Missing(certs, count)) return c.BadArgument("certs is NULL");
     if (Missing(statuses, count)) return c.BadArgument("statuses is NULL");
+    for (std::size_t i = 0; errors != nullptr && err != nullptr && i < count; ++i) {
+      if (errors[i] == err)
+        return c.BadArgument(qor::errors::Errorf("errors[%d] is err", i).Text());
+    }
     std::vector<const chain::QuorumCert*> held(count);
     for (std::size_t i = 0; i < count; ++i) held[i] = Held(certs[i]);
     const chain::Finality tier{accepted_tier};

@@ -16,36 +16,19 @@ namespace {
 
 namespace config = qor::config;
 using qor::capi::Call;
+using qor::capi::FitsSize;
 using qor::capi::Missing;
 
 static_assert(QOR_PROFILE_DIGEST_SIZE == config::kProfileHashSize);
 
-// The layout pinned for 64-bit targets (pointers and size_t of 8 bytes).
-#if UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(qor_chain_security_profile) == 136);
-static_assert(offsetof(qor_chain_security_profile, profile_id) == 0);
-static_assert(offsetof(qor_chain_security_profile, profile_name) == 8);
-static_assert(offsetof(qor_chain_security_profile, profile_name_len) == 16);
-static_assert(offsetof(qor_chain_security_profile, profile_hash) == 24);
-static_assert(offsetof(qor_chain_security_profile, hash_suite_id) == 72);
-static_assert(offsetof(qor_chain_security_profile, allowed_proof_backends) == 80);
-static_assert(offsetof(qor_chain_security_profile, allowed_proof_formats) == 96);
-static_assert(offsetof(qor_chain_security_profile, min_soundness_bits) == 112);
-static_assert(offsetof(qor_chain_security_profile, require_transparent) == 116);
-static_assert(offsetof(qor_chain_security_profile, wallet_scheme_id) == 123);
-static_assert(offsetof(qor_chain_security_profile, forbid_ecdsa_wallets) == 129);
-
-static_assert(sizeof(qor_bridge_profile) == 40);
-static_assert(offsetof(qor_bridge_profile, profile_id) == 0);
-static_assert(offsetof(qor_bridge_profile, name) == 8);
-static_assert(offsetof(qor_bridge_profile, name_len) == 16);
-static_assert(offsetof(qor_bridge_profile, source_finality_scheme) == 24);
-static_assert(offsetof(qor_bridge_profile, allows_classical_admin) == 30);
-#endif
-
 // The library's profile from the caller's, or a bad argument for a NULL name or list that has a
 // length.
 qor_status Profile(Call& c, const qor_chain_security_profile& in, config::ChainSecurityProfile& p) {
+  if (!FitsSize(in.profile_name_len)) return c.BadArgument("profile_name_len is too large");
+  if (!FitsSize(in.allowed_proof_backends_len))
+    return c.BadArgument("allowed_proof_backends_len is too large");
+  if (!FitsSize(in.allowed_proof_formats_len))
+    return c.BadArgument("allowed_proof_formats_len is too large");
   if (Missing(in.profile_name, in.profile_name_len)) return c.BadArgument("profile_name is NULL");
   if (Missing(in.allowed_proof_backends, in.allowed_proof_backends_len))
     return c.BadArgument("allowed_proof_backends is NULL");
@@ -128,6 +111,7 @@ qor_chain_security_profile ProfileOut(const config::ChainSecurityProfile& p) {
 }
 
 qor_status Bridge(Call& c, const qor_bridge_profile& in, config::BridgeProfile& p) {
+  if (!FitsSize(in.name_len)) return c.BadArgument("name_len is too large");
   if (Missing(in.name, in.name_len)) return c.BadArgument("name is NULL");
   p.ProfileID = in.profile_id;
   p.Name.assign(in.name, in.name_len);

@@ -106,28 +106,47 @@ void waitUntil(const Ready& ready) {
 #endif
 }
 
-// The two groups' operations for a multi-scalar multiplication.
+// The two groups' operations for a multi-scalar multiplication. Each calls blst by name, never
+// through a pointer: blst's sources define its functions over their own types (limb_t is not the
+// header's uint64_t there), so a call through a pointer of the header's type is a call through a
+// pointer of another function type, which UBSan's -fsanitize=function reports.
 struct G1 {
   using Point = blst_p1;
   using Affine = blst_p1_affine;
-  static constexpr auto mult = blst_p1_mult;
-  static constexpr auto fromAffine = blst_p1_from_affine;
-  static constexpr auto toAffine = blst_p1_to_affine;
-  static constexpr auto tile = blst_p1s_tile_pippenger;
-  static constexpr auto add = blst_p1_add_or_double;
-  static constexpr auto twice = blst_p1_double;
-  static constexpr auto bucketBytes = blst_p1s_mult_pippenger_scratch_sizeof;
+  static void mult(Point* out, const Point* p, const byte* scalar, std::size_t nbits) {
+    blst_p1_mult(out, p, scalar, nbits);
+  }
+  static void fromAffine(Point* out, const Affine* in) { blst_p1_from_affine(out, in); }
+  static void toAffine(Affine* out, const Point* in) { blst_p1_to_affine(out, in); }
+  static void tile(Point* out, const Affine* const points[], std::size_t npoints,
+                   const byte* const scalars[], std::size_t nbits, limb_t* scratch,
+                   std::size_t bit0, std::size_t window) {
+    blst_p1s_tile_pippenger(out, points, npoints, scalars, nbits, scratch, bit0, window);
+  }
+  static void add(Point* out, const Point* a, const Point* b) { blst_p1_add_or_double(out, a, b); }
+  static void twice(Point* out, const Point* in) { blst_p1_double(out, in); }
+  static std::size_t bucketBytes(std::size_t npoints) {
+    return blst_p1s_mult_pippenger_scratch_sizeof(npoints);
+  }
 };
 struct G2 {
   using Point = blst_p2;
   using Affine = blst_p2_affine;
-  static constexpr auto mult = blst_p2_mult;
-  static constexpr auto fromAffine = blst_p2_from_affine;
-  static constexpr auto toAffine = blst_p2_to_affine;
-  static constexpr auto tile = blst_p2s_tile_pippenger;
-  static constexpr auto add = blst_p2_add_or_double;
-  static constexpr auto twice = blst_p2_double;
-  static constexpr auto bucketBytes = blst_p2s_mult_pippenger_scratch_sizeof;
+  static void mult(Point* out, const Point* p, const byte* scalar, std::size_t nbits) {
+    blst_p2_mult(out, p, scalar, nbits);
+  }
+  static void fromAffine(Point* out, const Affine* in) { blst_p2_from_affine(out, in); }
+  static void toAffine(Affine* out, const Point* in) { blst_p2_to_affine(out, in); }
+  static void tile(Point* out, const Affine* const points[], std::size_t npoints,
+                   const byte* const scalars[], std::size_t nbits, limb_t* scratch,
+                   std::size_t bit0, std::size_t window) {
+    blst_p2s_tile_pippenger(out, points, npoints, scalars, nbits, scratch, bit0, window);
+  }
+  static void add(Point* out, const Point* a, const Point* b) { blst_p2_add_or_double(out, a, b); }
+  static void twice(Point* out, const Point* in) { blst_p2_double(out, in); }
+  static std::size_t bucketBytes(std::size_t npoints) {
+    return blst_p2s_mult_pippenger_scratch_sizeof(npoints);
+  }
 };
 
 // sum scalars[i]*points[i] by Pippenger's method, window by window, so that the windows can be

@@ -7,10 +7,13 @@ set(CPACK_PACKAGE_NAME pellar)
 set(CPACK_PACKAGE_VENDOR pellar)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "qor consensus certificate core (library, headers, CMake and pkg-config files) and pellar")
-set(CPACK_PACKAGE_DESCRIPTION
+# One text: set() with several strings would make a list, joined by ';' in the control file.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "The qor library: vote messages, quorum certificates with their encoding and verification, "
-    "BLS12-381 signatures, identifiers and security profiles; and pellar and pellar-check, which "
-    "write and compare the conformance corpus.")
+    "BLS12-381 signatures, identifiers and security profiles, with its C interface qor.h.\n"
+    "The programs: pellar writes the conformance corpus, pellar-check compares a corpus with it, "
+    "pellar-diff checks another implementation live through a wrapper program, and "
+    "pellar-wrapper answers pellar-diff with this library.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

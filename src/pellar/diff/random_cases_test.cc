@@ -86,8 +86,9 @@ std::string Fault(const std::string& line) {
           return name + " is not a decimal string";
         break;
       default: {
-        const unsigned long long max =
-            key.kind == Kind::kU8 ? 0xff : key.kind == Kind::kU16 ? 0xffff : 0xffffffff;
+        const unsigned long long max = key.kind == Kind::kU8    ? 0xff
+                                       : key.kind == Kind::kU16 ? 0xffff
+                                                                : 0xffffffff;
         if (v.kind != Json::Kind::kNumber || !Decimal(t, false) || t.size() > 10 ||
             std::stoull(t) > max) {
           return name + " is not a number of its width";
@@ -130,8 +131,7 @@ TEST(RandomCasesTest, EveryRequestFollowsTheProtocol) {
 TEST(RandomCasesTest, TextsAreCutBetweenCharacters) {
   const cases::Operation* op = cases::findOperation("node_id_unmarshal_json");
   ASSERT_NE(op, nullptr);
-  const Row in{{"json", std::string("\"\xc3\xa9\xe2\x82\xac\"")},
-               {"target", std::string(40, '0')}};
+  const Row in{{"json", std::string("\"\xc3\xa9\xe2\x82\xac\"")}, {"target", std::string(40, '0')}};
   for (const Row& smaller : Shrink(*op, in)) {
     EXPECT_TRUE(IsUtf8(std::get<std::string>(smaller.at("json"))))
         << std::get<std::string>(smaller.at("json"));

@@ -6,13 +6,15 @@
 set(CPACK_PACKAGE_NAME pellar)
 set(CPACK_PACKAGE_VENDOR pellar)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "qor consensus certificate core (library, headers, CMake and pkg-config files) and pellar")
-# One text: set() with several strings would make a list, joined by ';' in the control file.
+    "qor consensus certificate core (library, headers, CMake and pkg-config files) and its tools")
+# One text with its own line breaks: set() with several strings would make a list, shown with ';'
+# in the control file. CPack indents each line as the control file wants.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "The qor library: vote messages, quorum certificates with their encoding and verification, "
-    "BLS12-381 signatures, identifiers and security profiles, with its C interface qor.h.\n"
-    "The programs: pellar writes the conformance corpus, pellar-check compares a corpus with it, "
-    "pellar-diff checks another implementation live through a wrapper program, and "
+    "The qor library: vote messages, quorum certificates with their encoding\n"
+    "and verification, BLS12-381 signatures, identifiers and security\n"
+    "profiles, with the C interface qor.h. Four programs: pellar writes the\n"
+    "conformance corpus, pellar-check compares a corpus with it, pellar-diff\n"
+    "checks another implementation live through a wrapper program, and\n"
     "pellar-wrapper answers pellar-diff with this library.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

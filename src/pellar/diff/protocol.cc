@@ -101,12 +101,13 @@ Result<std::uint64_t> IdOf(const Json& doc) {
 // Ok when every member of `doc` is one of `keys`; otherwise the unknown keys, named.
 qor::errors::Status KnownKeys(const Json& doc, std::initializer_list<std::string_view> keys) {
   std::string unknown;
+  std::size_t n = 0;
   for (const Json::Member& m : doc.members) {
     if (std::find(keys.begin(), keys.end(), m.key) != keys.end()) continue;
-    unknown += (unknown.empty() ? "" : ", ") + EncodeValue(m.key);
+    unknown += (n++ == 0 ? "" : ", ") + EncodeValue(m.key);
   }
-  if (unknown.empty()) return {};
-  return std::unexpected(Malformed("unknown keys " + unknown));
+  if (n == 0) return {};
+  return std::unexpected(Malformed((n == 1 ? "unknown key " : "unknown keys ") + unknown));
 }
 
 Result<Json> ObjectLine(std::string_view line) {

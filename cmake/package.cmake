@@ -6,12 +6,18 @@
 set(CPACK_PACKAGE_NAME pellar)
 set(CPACK_PACKAGE_VENDOR pellar)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "qor consensus certificate core (library, headers, CMake and pkg-config files) and pellar")
+    "qor consensus certificate core (library, headers, CMake and pkg-config files) and its tools")
+# One text with its own line breaks: set() with several strings would make a list, shown with ';'
+# in the control file. CPack indents each line as the control file wants.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "The qor library: vote messages, quorum certificates with their encoding and verification, "
-    "BLS12-381 signatures, identifiers and security profiles; and pellar and pellar-check, which "
-    "write and compare the conformance corpus. Licence: Apache-2.0, for blst inside the "
-    "libraries too; see /usr/share/doc/pellar/copyright.")
+    "The qor library: vote messages, quorum certificates with their encoding\n"
+    "and verification, BLS12-381 signatures, identifiers and security\n"
+    "profiles, with the C interface qor.h. Four programs: pellar writes the\n"
+    "conformance corpus, pellar-check compares a corpus with it, and\n"
+    "pellar-diff checks another implementation live through a wrapper\n"
+    "program, as pellar-wrapper answers it with this library. Licence:\n"
+    "Apache-2.0, blst inside the libraries too (see\n"
+    "/usr/share/doc/pellar/copyright).")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -288,7 +288,7 @@ TEST_F(CheckProgramTest, SchemasAcceptTheCorpusAndRefuseMutatedRows) {
 
 // The extended suite: pellar's files and manifest agree; a changed text, a changed hex value and a
 // manifest that lists another digest are named by file, row, key and, for hex, the byte; the
-// schemas accept the files.
+// schemas accept the files. The core suite may share the directory.
 TEST_F(CheckProgramTest, ExtendedSuiteAgreesAndDifferencesAreNamed) {
   ASSERT_EQ(RunProgram(
                 {PELLAR_BINARY, {}, {"-suite", "extended", "-out", corpus_.string()}, {}, {}}, dir_)
@@ -297,6 +297,17 @@ TEST_F(CheckProgramTest, ExtendedSuiteAgreesAndDifferencesAreNamed) {
   const Outcome agree = Check({"-suite", "extended", corpus_});
   EXPECT_EQ(agree.status, 0);
   EXPECT_EQ(agree.out, "summary: 0 findings; 13 of 13 corpus files agree\n");
+  // With the core suite written beside it, each suite's check knows the other's files.
+  ASSERT_EQ(RunProgram({PELLAR_BINARY, {}, {"-out", corpus_.string()}, {}, {}}, dir_).status, 0);
+  WriteFile(corpus_ / "notes.txt", "");
+  for (const std::string suite : {"core", "extended"}) {
+    const Outcome both = Check({"-suite", suite, corpus_});
+    EXPECT_EQ(both.status, 1) << suite;
+    EXPECT_EQ(both.out, "notes.txt: unexpected file\nsummary: 1 finding; " +
+                            std::string(suite == "core" ? "6 of 6" : "13 of 13") +
+                            " corpus files agree\n");
+  }
+  fs::remove(corpus_ / "notes.txt");
 
   // The schema script checks the core files too: they go beside the extended directory.
   const fs::path core = dir_ / "core";

@@ -168,14 +168,31 @@ TEST_F(DiffProgramTest, SentinelModeIgnoresTextsAndReplaySendsSavedCasesAgain) {
   // A replay names its file, not the seed it does not use.
   EXPECT_TRUE(LastLine(fixed.out).ends_with(" (replay of " + json.string() + ")")) << fixed.out;
 
-  // A row that holds no request of a case is named by its index.
-  const fs::path bad = dir_ / "bad.json";
-  std::ofstream(bad) << "[" << ReadFile(json).substr(1, ReadFile(json).rfind(']') - 1)
-                     << R"(,{"request":"{\"id\":0,\"op\":\"operations\"}"}])";
-  const Outcome refused = Diff({"-wrapper", PELLAR_WRAPPER_BINARY, "-replay", bad.string()});
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.err,
-            "pellar-diff: " + bad.string() + ": row 2 has no request line of a case: operations\n");
+  // A row that holds no request of a case is named by its index, with what is wrong with it.
+  const std::string saved = ReadFile(json).substr(1, ReadFile(json).rfind(']') - 1);
+  struct BadRow {
+    std::string row, reason;
+  };
+  for (const BadRow& b : std::vector<BadRow>{
+           {R"({"op":"cb58_decode"})", "row 2 has no \"request\" text"},
+           {R"({"request":"{\"id\":1,\"op\":\"cb58_decod\",\"in\":{}}"})",
+            "row 2: the request line is not a request: malformed message: unknown operation "
+            "cb58_decod"},
+           {R"({"request":"{\"id\":1,\"op\":\"cb58_decode\"}"})",
+            "row 2: the request line is not a request: malformed message: no \"in\" object"},
+           {R"({"request":"{\"id\":0,\"op\":\"operations\"}"})",
+            "row 2: the request line asks for the operations, not a case"},
+           {R"({"request":"{\"id\":1,\"op\":\"key_table\",\"in\":{\"nodes\":\"\",\"pubkeys\":\")" +
+                std::string(96, 'a') + R"(\"}}"})",
+            "row 2: the request is not a case of key_table: cases: malformed case: nodes and "
+            "pubkeys differ in number"},
+       }) {
+    const fs::path bad = dir_ / "bad.json";
+    std::ofstream(bad, std::ios::trunc) << "[" << saved << "," << b.row << "]";
+    const Outcome refused = Diff({"-wrapper", PELLAR_WRAPPER_BINARY, "-replay", bad.string()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "pellar-diff: " + bad.string() + ": " + b.reason + "\n");
+  }
 }
 
 // The Python example, written without this library: its operations agree and every other
@@ -215,12 +232,14 @@ TEST_F(DiffProgramTest, PythonExampleAgreesOnItsOperations) {
   }
 }
 
+// A wrapper that implements nothing: every catalogue case is skipped, none is sent, and a run
+// that checked nothing is no success.
 TEST_F(DiffProgramTest, OperationsTheWrapperLacksAreSkippedByNameAndCount) {
-  // A wrapper that implements nothing: every catalogue case is skipped, none is sent.
   const Outcome r =
       Diff({"-wrapper", R"(sh -c 'read l; echo "{\"id\":0,\"ops\":[]}"; cat >/dev/null')", "-ops",
             "cb58_encode,node_id_string"});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err, "pellar-diff: no case was sent, so nothing was checked\n");
   EXPECT_NE(r.out.find("  cb58_encode: sent 0, agreed 0, disagreed 0, skipped "), std::string::npos)
       << r.out;
   EXPECT_NE(LastLine(r.out).find("sent 0, agreed 0, disagreed 0, skipped "), std::string::npos)
@@ -246,6 +265,14 @@ TEST_F(DiffProgramTest, BrokenWrappersFailWithTheirReason) {
       {"answers with the wrong id",
        hello + R"(read l; echo '{"id":99,"out":{}}'; exec cat >/dev/null)",
        "wrapper answered out of order: reply out of order: the reply to request 1 came with id 99"},
+      {"answers and refuses at once",
+       hello + R"(read l; echo '{"id":1,"out":{},"error":"e","sentinel":""}'; exec cat >/dev/null)",
+       "wrapper wrote a malformed reply: malformed message: both \"out\" and \"error\": a reply is "
+       "either an answer or a refusal"},
+      {"adds keys of its own",
+       hello + R"(read l; echo '{"id":1,"error":"e","sentinel":"","note":1,"x":2}'; )"
+               "exec cat >/dev/null",
+       "wrapper wrote a malformed reply: malformed message: unknown keys \"note\", \"x\""},
       {"writes an endless line", hello + "exec cat /dev/zero",
        "wrapper wrote a reply line over 4194304 bytes"},
       {"closes its input", hello + "exec 0<&-; exec sleep 60", "wrapper closed its standard input"},
@@ -272,11 +299,34 @@ TEST_F(DiffProgramTest, BrokenWrappersFailWithTheirReason) {
             "directory\n");
 }
 
-// -n bounds the run whatever its value: 0 sends no case.
-TEST_F(DiffProgramTest, NoCasesForNZero) {
-  const Outcome r = Diff({"-wrapper", PELLAR_WRAPPER_BINARY, "-n", "0"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(LastLine(r.out), "pellar-diff: sent 0, agreed 0, disagreed 0, skipped 0 (seed 1)");
+// A run bounded to no case at all says so and is no success.
+TEST_F(DiffProgramTest, ARunThatSendsNoCaseIsStatusTwo) {
+  for (const std::vector<std::string>& bound :
+       {std::vector<std::string>{"-n", "0"}, std::vector<std::string>{"-time", "0s"}}) {
+    std::vector<std::string> args = {"-wrapper", PELLAR_WRAPPER_BINARY};
+    args.insert(args.end(), bound.begin(), bound.end());
+    const Outcome r = Diff(args);
+    EXPECT_EQ(r.status, 2) << bound[0];
+    EXPECT_EQ(LastLine(r.out), "pellar-diff: sent 0, agreed 0, disagreed 0, skipped 0 (seed 1)");
+    EXPECT_EQ(r.err, "pellar-diff: no case was sent, so nothing was checked\n");
+  }
+}
+
+// When standard error is not a terminal, a progress line comes at the -progress interval; the
+// standard output is the same as without it.
+TEST_F(DiffProgramTest, ProgressLinesWhenStandardErrorIsNotATerminal) {
+  const std::vector<std::string> run = {"-wrapper", PELLAR_WRAPPER_BINARY,         "-n", "300",
+                                        "-ops",     "half_stake_floor,cb58_encode"};
+  std::vector<std::string> with_progress = run;
+  with_progress.insert(with_progress.end(), {"-progress", "1ns"});
+  const Outcome quiet = Diff(run), progress = Diff(with_progress);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(progress.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(progress.out, quiet.out);
+  ASSERT_TRUE(progress.err.starts_with("pellar-diff: ")) << progress.err;
+  EXPECT_NE(progress.err.find(" cases, "), std::string::npos) << progress.err;
+  EXPECT_NE(progress.err.find("/s, 0 disagreements\n"), std::string::npos) << progress.err;
 }
 
 // The reference wrapper bounds a request line as pellar-diff bounds a reply: an endless one is
@@ -314,6 +364,13 @@ TEST_F(DiffProgramTest, BadCommandLines) {
            {{"-wrapper", "x", "-ops", "nope"}, "pellar-diff: -ops: unknown operation nope"},
            {{"-wrapper", "'x"}, "pellar-diff: -wrapper: unterminated '"},
            {{"-bogus"}, "flag provided but not defined: -bogus"},
+           {{"-wrapper", "x", "-replay", "f.json", "-n", "10"},
+            "-n cannot be used with -replay, which sends every case of its file"},
+           {{"-wrapper", "x", "-replay", "f.json", "-time", "1m"},
+            "-time cannot be used with -replay, which sends every case of its file"},
+           {{"-wrapper", "x", "-replay", "f.json", "-ops", "hex_decode"},
+            "-ops cannot be used with -replay, which sends every case of its file"},
+           {{"-wrapper", "x", "-progress", "often"}, "invalid value \"often\" for flag -progress"},
        }) {
     const Outcome r = Diff(c.args);
     EXPECT_EQ(r.status, 2) << c.first_line;

@@ -275,30 +275,10 @@ class Reader {
     return true;
   }
 
-  // One UTF-8 encoded character that is not ASCII, checked strictly (no overlong forms, no
-  // surrogates, nothing above U+10FFFF).
+  // One UTF-8 encoded character that is not ASCII.
   bool Utf8(std::string& out) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(in_[pos_ + i]); };
-    const unsigned char lead = b(0);
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      n = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      n = 3;
-      if (lead == 0xE0) lo = 0xA0;
-      if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      n = 4;
-      if (lead == 0xF0) lo = 0x90;
-      if (lead == 0xF4) hi = 0x8F;
-    } else {
-      return Failed("a byte that is not UTF-8");
-    }
-    if (in_.size() - pos_ < n || b(1) < lo || b(1) > hi) return Failed("a byte that is not UTF-8");
-    for (std::size_t i = 2; i < n; ++i) {
-      if (b(i) < 0x80 || b(i) > 0xBF) return Failed("a byte that is not UTF-8");
-    }
+    const std::size_t n = Utf8Length(in_.substr(pos_));
+    if (n == 0) return Failed("a byte that is not UTF-8");
     out.append(in_.substr(pos_, n));
     pos_ += n;
     return true;
@@ -364,6 +344,48 @@ std::string_view KindName(Json::Kind kind) {
       return "an object";
   }
   return "a value";
+}
+
+std::size_t Utf8Length(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = b(0);
+  if (lead < 0x80) return 1;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || b(1) < lo || b(1) > hi) return 0;
+  for (std::size_t i = 2; i < n; ++i) {
+    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+  }
+  return n;
+}
+
+bool IsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = Utf8Length(s.substr(i));
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string_view Utf8Prefix(std::string_view s, std::size_t n) {
+  if (n >= s.size()) return s;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
 }
 
 }  // namespace pellar

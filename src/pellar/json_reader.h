@@ -54,6 +54,18 @@ struct JsonLimits {
   std::size_t max_values = 1 << 17;  // values of every kind, members' values included
 };
 
+// The length in bytes of the one UTF-8 encoded character `s` begins with, checked strictly as the
+// reader checks texts (no overlong forms, no surrogates, nothing above U+10FFFF); 0 when `s` is
+// empty or does not begin with one.
+std::size_t Utf8Length(std::string_view s);
+
+// True when `s` is well-formed UTF-8 throughout, as every text of a JSON document must be.
+bool IsUtf8(std::string_view s);
+
+// The longest beginning of the UTF-8 text `s` that is at most `n` bytes and ends between two
+// characters: a text cut there stays UTF-8.
+std::string_view Utf8Prefix(std::string_view s, std::size_t n);
+
 [[nodiscard]] qor::errors::Result<Json> ReadJson(std::string_view input, JsonLimits limits = {});
 
 // The kind as a noun for messages: "null", "a boolean", "a number", "a string", "an array",

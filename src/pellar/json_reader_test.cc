@@ -77,6 +77,18 @@ TEST(ReadJsonTest, RefusesWhatTheGrammarDoesNot) {
   }
 }
 
+TEST(Utf8Test, PrefixesEndBetweenCharacters) {
+  const std::string text = "a\xc3\xa9\xe2\x82\xac";  // a, e acute (2 bytes), euro sign (3)
+  const std::pair<std::size_t, std::string_view> cases[] = {
+      {0, ""}, {1, "a"}, {2, "a"}, {3, "a\xc3\xa9"}, {5, "a\xc3\xa9"}, {6, text}, {99, text},
+  };
+  for (const auto& [n, want] : cases) EXPECT_EQ(Utf8Prefix(text, n), want) << n;
+  EXPECT_TRUE(IsUtf8(text));
+  EXPECT_FALSE(IsUtf8(text.substr(0, 2)));
+  EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));  // a surrogate
+  EXPECT_EQ(Utf8Length(text.substr(3)), 3u);
+}
+
 TEST(ReadJsonTest, RefusesInputBeyondItsLimits) {
   const JsonLimits limits{.max_depth = 3, .max_values = 5};
   EXPECT_TRUE(ReadJson("[[[1]]]", limits).has_value());

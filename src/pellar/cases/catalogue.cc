@@ -644,6 +644,7 @@ std::vector<Case> CertPolicyCases() {
   policy("accepted_tier_dalm", base, 3, chain::Dalm);
   policy("verify_refusal_first", mutated([](auto& c) { c.Threshold = 0; }), 0, chain::Vesk);
   policy("vesk_accepted", signedCert(4, 3, chain::Vesk), 3, chain::Vesk);
+  verify("tier_ambrel", mutated([](auto& c) { c.Tier = chain::Ambrel; }));
   return cases;
 }
 

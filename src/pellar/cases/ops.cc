@@ -9,6 +9,7 @@
 #include "pellar/cases/c_ops.h"
 #include "pellar/cases/records.h"
 #include "pellar/cases/request.h"
+#include "pellar/json_reader.h"
 
 namespace pellar::cases {
 
@@ -75,6 +76,7 @@ qor::errors::Status CheckValue(const Key& key, const Value& value) {
     }
     case Kind::kText:
       if (!std::holds_alternative<std::string>(value)) return wrong("is not a text");
+      if (!IsUtf8(std::get<std::string>(value))) return wrong("is not UTF-8");
       return {};
     case Kind::kBool:
       if (!std::holds_alternative<bool>(value)) return wrong("is not a boolean");

@@ -25,8 +25,8 @@
 //   refusal   exactly {"error": the library's error text, "sentinel": the name of the sentinel the
 //             error is or wraps, "" for a plain error that wraps none}.
 // A malformed request (unknown operation, a key missing, extra or of the wrong kind, bad hex, a
-// length the operation's types cannot hold) is not an answer of the library: Run returns an
-// error wrapping ErrMalformedCase instead.
+// text that is not UTF-8, a length the operation's types cannot hold) is not an answer of the
+// library: Run returns an error wrapping ErrMalformedCase instead.
 //
 // Everything is deterministic: the same inputs give the same outputs on every call.
 #pragma once

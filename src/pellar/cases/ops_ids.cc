@@ -8,6 +8,7 @@
 #include "pellar/cases/ops.h"
 #include "pellar/cases/random.h"
 #include "pellar/cases/request.h"
+#include "pellar/json_reader.h"
 #include "qor/crypto/cb58/cb58.h"
 #include "qor/hex/hex.h"
 #include "qor/ids/id.h"
@@ -113,7 +114,7 @@ constinit const Operation kNodeIDUnmarshalJSON{
       // Quoted mostly; now and then unquoted, "null" or cut short.
       std::string json = NearIDText(r, true);
       if (!r.OneIn(8)) json = "\"" + json + "\"";
-      if (r.OneIn(10)) json = r.OneIn(2) ? "null" : json.substr(0, r.Below(11));
+      if (r.OneIn(10)) json = r.OneIn(2) ? "null" : std::string(Utf8Prefix(json, r.Below(11)));
       Row in{{"json", json}};
       in["target"] = Encode(RandomNodeID(r));
       return in;

@@ -617,6 +617,10 @@ qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir,
     return {};
   };
   if (auto ok = generateSuite(suite, compare); !ok) return std::unexpected(ok.error());
+  // The other suite's files are expected beside these (pellar writes both into one directory);
+  // a run with that -suite checks them.
+  const Suite other = suite == Suite::kCore ? Suite::kExtended : Suite::kCore;
+  for (const std::string_view name : suiteFileNames(other)) others.erase(std::string(name));
   for (const std::string& name : others) {
     findings.push_back(
         Finding{.file = name, .kind = Kind::kUnexpectedFile, .text = "unexpected file"});

@@ -68,8 +68,9 @@ std::vector<Finding> CompareFile(std::string_view file, const std::vector<Row>& 
 
 // Checks the directory `dir` against the canonical files of `suite`, in corpus order (for the
 // extended suite its files, then manifest.json), then reports every other entry of `dir` as
-// unexpected, by name. An error (status 2) only when `dir` or a candidate file cannot be read;
-// everything about the candidate's content is a finding.
+// unexpected, by name; the other suite's files are not unexpected (both suites may share a
+// directory), and are left to a check with that suite. An error (status 2) only when `dir` or a
+// candidate file cannot be read; everything about the candidate's content is a finding.
 [[nodiscard]] qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir,
                                                                        Suite suite = Suite::kCore);
 

@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Usage(const std::string& line) { Fatal("pellar-diff: " + line); }
 
-// The cases of a file written by -json: each row's "request" line.
+// The cases of a file written by -json: each row's "request" line, which must be a request of a
+// case this library takes.
 std::vector<DiffCase> ReadReplay(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) Usage("open " + path + ": cannot be read");
@@ -39,31 +40,41 @@ std::vector<DiffCase> ReadReplay(const std::string& path) {
   if (!doc || doc->kind != Json::Kind::kArray) Usage(path + ": not a JSON array of disagreements");
   std::vector<DiffCase> out;
   for (std::size_t i = 0; i < doc->items.size(); ++i) {
+    const std::string row = path + ": row " + std::to_string(i);
     const Json& line = doc->items[i]["request"];
-    auto request = line.kind == Json::Kind::kString
-                       ? ParseRequest(line.text)
-                       : std::unexpected(qor::errors::Error(ErrProtocol));
-    if (!request || request->op == kOperationsOp) {
-      Usage(path + ": row " + std::to_string(i) + " has no request line of a case: " +
-            std::string(request ? "operations" : request.error().Text()));
+    if (line.kind != Json::Kind::kString) Usage(row + " has no \"request\" text");
+    auto request = ParseRequest(line.text);
+    if (!request)
+      Usage(row + ": the request line is not a request: " + std::string(request.error().Text()));
+    if (request->op == kOperationsOp)
+      Usage(row + ": the request line asks for the operations, not a case");
+    if (const auto answer = cases::Run(request->op, request->inputs); !answer) {
+      Usage(row + ": the request is not a case of " + request->op + ": " +
+            std::string(answer.error().Text()));
     }
     out.push_back({cases::findOperation(request->op), std::move(request->inputs)});
   }
   return out;
 }
 
+// The cases sent so far, the rate and the disagreements: on a terminal, one line kept up to date;
+// otherwise a line every `every` (none when zero), so that a long run's log shows it going.
 class Progress {
  public:
-  Progress() : live_(isatty(2) == 1), start_(Clock::now()), last_(start_) {}
-  void Show(std::uint64_t cases, std::size_t disagreements, bool force = false) {
-    if (!live_) return;
+  explicit Progress(std::chrono::nanoseconds every)
+      : live_(isatty(2) == 1), every_(every), start_(Clock::now()), last_(start_) {}
+  void Show(std::uint64_t cases, std::size_t disagreements) {
     const auto now = Clock::now();
-    if (!force && now - last_ < std::chrono::milliseconds(250)) return;
+    if (live_ ? now - last_ < std::chrono::milliseconds(250)
+              : every_ == std::chrono::nanoseconds(0) || now - last_ < every_) {
+      return;
+    }
     last_ = now;
     const double secs = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(stderr, "\r\033[K%llu cases, %.0f/s, %zu disagreements",
-                 static_cast<unsigned long long>(cases),
-                 secs > 0 ? static_cast<double>(cases) / secs : 0.0, disagreements);
+    std::fprintf(stderr, "%s%llu cases, %.0f/s, %zu disagreements%s",
+                 live_ ? "\r\033[K" : "pellar-diff: ", static_cast<unsigned long long>(cases),
+                 secs > 0 ? static_cast<double>(cases) / secs : 0.0, disagreements,
+                 live_ ? "" : "\n");
     std::fflush(stderr);
   }
   void Clear() {
@@ -72,6 +83,7 @@ class Progress {
 
  private:
   bool live_;
+  std::chrono::nanoseconds every_;
   Clock::time_point start_, last_;
 };
 
@@ -159,6 +171,25 @@ std::variant<Options, Exit> ParseOptions(std::string_view program,
               });
   flags.Text("json", &o.json, "also write the disagreements to this JSON file");
   flags.Text("replay", &o.replay, "send the cases saved in this -json file instead");
+  flags.Value("progress", "1m",
+              "when standard error is not a terminal, a progress line this often (0: none)",
+              [&](std::string_view v) {
+                const auto every = ParseDuration(v);
+                if (!every) return false;
+                o.progress = *every;
+                return true;
+              });
+  flags.Check([&] {
+    // A replay sends every case of its file, whatever these say.
+    if (o.replay.empty()) return std::string();
+    if (o.cases)
+      return std::string("-n cannot be used with -replay, which sends every case of its file");
+    if (o.time)
+      return std::string("-time cannot be used with -replay, which sends every case of its file");
+    if (!o.ops.empty())
+      return std::string("-ops cannot be used with -replay, which sends every case of its file");
+    return std::string();
+  });
   flags.Check([&] {
     if (flags.operands().empty()) return std::string();
     return "unexpected argument " + std::string(flags.operands()[0]);
@@ -205,7 +236,7 @@ int Run(std::string_view program, std::span<const std::string_view> args) {
   const auto deadline = options.time ? Clock::now() + *options.time : Clock::time_point::max();
   // -n counts the cases sent: those of operations the wrapper does not implement are skipped.
   std::uint64_t sent = 0;
-  Progress progress;
+  Progress progress(options.progress);
   std::vector<DiffCase> batch;
   std::size_t batch_sent = 0;
   const auto flush = [&]() -> qor::errors::Status {
@@ -282,6 +313,10 @@ int Run(std::string_view program, std::span<const std::string_view> args) {
                                                     : "replay of " + options.replay;
   printOut(report + "pellar-diff: " + counts(sum) + skipped + " (" + source + ")\n");
   if (!options.json.empty()) replaceFile(options.json, EncodeRows(rows));
+  if (sum.sent == 0) {
+    std::fputs("pellar-diff: no case was sent, so nothing was checked\n", stderr);
+    return 2;
+  }
   return sum.disagreed == 0 ? 0 : 1;
 }
 

@@ -1,7 +1,8 @@
 // pellar-diff runs a wrapper over another implementation of the engine, sends it case after case
 // (the catalogue, then seeded random cases, or the cases of a -replay file), compares every
 // answer with this library's, and shows the smallest case of each disagreement. Status 0 when
-// everything agrees, 1 on a disagreement, 2 for a bad command line or a wrapper that failed.
+// everything agrees, 1 on a disagreement, 2 for a bad command line, a wrapper that failed, or a
+// run that sent no case.
 #pragma once
 
 #include <chrono>
@@ -36,6 +37,8 @@ struct Options {
   std::chrono::nanoseconds timeout = std::chrono::seconds(10);
   bool sentinel_errors = false;  // -errors sentinel
   std::string json, replay;
+  // On a standard error that is not a terminal, a progress line this often; zero for none.
+  std::chrono::nanoseconds progress = std::chrono::minutes(1);
 };
 
 // `program` is the program path as invoked; `args` are the arguments after it.

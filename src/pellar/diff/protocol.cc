@@ -1,6 +1,8 @@
 #include "pellar/diff/protocol.h"
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 
@@ -96,6 +98,18 @@ Result<std::uint64_t> IdOf(const Json& doc) {
   return id;
 }
 
+// Ok when every member of `doc` is one of `keys`; otherwise the unknown keys, named.
+qor::errors::Status KnownKeys(const Json& doc, std::initializer_list<std::string_view> keys) {
+  std::string unknown;
+  std::size_t n = 0;
+  for (const Json::Member& m : doc.members) {
+    if (std::find(keys.begin(), keys.end(), m.key) != keys.end()) continue;
+    unknown += (n++ == 0 ? "" : ", ") + EncodeValue(m.key);
+  }
+  if (n == 0) return {};
+  return std::unexpected(Malformed((n == 1 ? "unknown key " : "unknown keys ") + unknown));
+}
+
 Result<Json> ObjectLine(std::string_view line) {
   // A line holds a handful of flat values; these limits bound a hostile one.
   auto doc = ReadJson(line, JsonLimits{.max_depth = 4, .max_values = 4096});
@@ -174,10 +188,22 @@ Result<Reply> ParseReply(std::string_view line, std::uint64_t id) {
     return std::unexpected(
         Errorf("%w: the reply to request %d came with id %d", ErrWrongId, id, *got));
   }
+  if (auto known = KnownKeys(*doc, {"id", "out", "error", "sentinel"}); !known) {
+    return std::unexpected(known.error());
+  }
   Reply reply;
   const Json& out = (*doc)["out"];
   const Json& error = (*doc)["error"];
   const Json& sentinel = (*doc)["sentinel"];
+  const auto has = [&](std::string_view key) {
+    return std::any_of(doc->members.begin(), doc->members.end(),
+                       [&](const Json::Member& m) { return m.key == key; });
+  };
+  if (has("out") && (has("error") || has("sentinel"))) {
+    return std::unexpected(Malformed(std::string("both \"out\" and ") +
+                                     (has("error") ? "\"error\"" : "\"sentinel\"") +
+                                     ": a reply is either an answer or a refusal"));
+  }
   if (error.kind == Json::Kind::kString && sentinel.kind == Json::Kind::kString) {
     reply.error = error.text;
     reply.sentinel = sentinel.text;
@@ -215,6 +241,7 @@ Result<std::vector<std::string>> ParseOperationsReply(std::string_view line) {
   if (*id != 0) {
     return std::unexpected(Errorf("%w: the reply to request 0 came with id %d", ErrWrongId, *id));
   }
+  if (auto known = KnownKeys(*doc, {"id", "ops"}); !known) return std::unexpected(known.error());
   const Json& ops = (*doc)["ops"];
   if (ops.kind != Json::Kind::kArray) return std::unexpected(Malformed("no \"ops\" array"));
   std::vector<std::string> names;

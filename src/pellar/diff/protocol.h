@@ -74,12 +74,13 @@ struct Reply {
   bool operator==(const Reply&) const = default;
 };
 
-// The reply to request `id`. An id other than `id`: ErrWrongId. Not JSON, not an object, neither
-// "out" nor "error" with "sentinel", or an output value that is not a string, number or boolean:
-// ErrProtocol.
+// The reply to request `id`. An id other than `id`: ErrWrongId. Not JSON, not an object, a key
+// other than "id", "out", "error" and "sentinel" (the keys named), "out" beside "error" or
+// "sentinel", neither "out" nor "error" with "sentinel", or an output value that is not a string,
+// number or boolean: ErrProtocol.
 [[nodiscard]] qor::errors::Result<Reply> ParseReply(std::string_view line, std::uint64_t id);
 
-// The operations named in the reply to the operations request.
+// The operations named in the reply to the operations request: "id" 0 and "ops", nothing else.
 [[nodiscard]] qor::errors::Result<std::vector<std::string>> ParseOperationsReply(
     std::string_view line);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pellar/json_reader.h"
 #include "pellar/layouts.h"
 #include "qor/consensus/engine/chain/cert_codec.h"
 #include "qor/hex/hex.h"
@@ -138,10 +139,10 @@ std::vector<Row> Shrink(const cases::Operation& op, const Row& inputs) {
       with(key, text->substr(0, text->size() / 4 * 2));
       with(key, text->substr(0, text->size() - 2));
       with(key, text->substr(2));
-    } else if (key.kind == Kind::kText) {
-      with(key, text->substr(0, text->size() / 2));
-      with(key, text->substr(0, text->size() - 1));
-      with(key, text->substr(1));
+    } else if (key.kind == Kind::kText) {  // cut between characters, so that it stays UTF-8
+      with(key, std::string(Utf8Prefix(*text, text->size() / 2)));
+      with(key, std::string(Utf8Prefix(*text, text->size() - 1)));
+      with(key, text->substr(std::max<std::size_t>(1, Utf8Length(*text))));
     }
   }
 

@@ -3,14 +3,18 @@
 # interface's C test suite built as a wasm32-wasi program that ctest runs under Node's WASI.
 
 # qor.h's functions, read from the header itself, so that a new one is exported without a list to
-# keep.
-file(STRINGS "${PROJECT_SOURCE_DIR}/src/qor/qor.h" qor_h_functions REGEX "^QOR_C_EXPORT ")
+# keep: each declaration is QOR_C_EXPORT (after QOR_NODISCARD for a call that returns a status),
+# its return type and its name, which may stand on the next line.
+file(READ "${PROJECT_SOURCE_DIR}/src/qor/qor.h" qor_h)
+string(REGEX MATCHALL "QOR_C_EXPORT[^(;#]*[ *\n]qor_[a-z0-9_]+\\(" qor_h_functions "${qor_h}")
+if(NOT qor_h_functions)
+  message(FATAL_ERROR "qor.h: no function declared with QOR_C_EXPORT found")
+endif()
 set(qor_wasm_exports malloc free)
-foreach(line IN LISTS qor_h_functions)
-  if(NOT line MATCHES "^QOR_C_EXPORT [^(]*[ *](qor_[a-z0-9_]+)\\(")
-    message(FATAL_ERROR "qor.h: no function name found in: ${line}")
-  endif()
-  list(APPEND qor_wasm_exports ${CMAKE_MATCH_1})
+foreach(declaration IN LISTS qor_h_functions)
+  string(REGEX MATCH "qor_[a-z0-9_]+\\($" name "${declaration}")
+  string(REGEX REPLACE "\\($" "" name "${name}")
+  list(APPEND qor_wasm_exports ${name})
 endforeach()
 list(TRANSFORM qor_wasm_exports PREPEND "LINKER:--export=")
 

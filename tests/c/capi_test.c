@@ -853,9 +853,11 @@ static void test_verification(qor_error* err) {
 /* ---- Sizes at the edges ------------------------------------------------------------------- */
 
 /* A count whose arrays could not exist (their byte length above PTRDIFF_MAX, or beyond size_t)
- * is a bad argument naming `count`, before anything is read or allocated. */
+ * is a bad argument naming `count`, before anything is read or allocated. On a 64-bit target the
+ * counts are 2^61, 2^62, 2^63 and SIZE_MAX; an array of the smallest of 4-byte pointers already
+ * passes PTRDIFF_MAX on a 32-bit one. */
 static void test_counts_too_large(qor_error* err) {
-  const size_t counts[] = {(size_t)1 << 60, (size_t)1 << 61, (size_t)1 << 62, SIZE_MAX};
+  const size_t counts[] = {SIZE_MAX / 8 + 1, SIZE_MAX / 4 + 1, SIZE_MAX / 2 + 1, SIZE_MAX};
   uint8_t bytes[96] = {0};
   const qor_cert* certs[1] = {NULL};
   qor_status statuses[1];

@@ -29,22 +29,25 @@ qor_status Profile(Call& c, const qor_chain_security_profile& in, config::ChainS
     return c.BadArgument("allowed_proof_backends_len is too large");
   if (!FitsSize(in.allowed_proof_formats_len))
     return c.BadArgument("allowed_proof_formats_len is too large");
-  if (Missing(in.profile_name, in.profile_name_len)) return c.BadArgument("profile_name is NULL");
-  if (Missing(in.allowed_proof_backends, in.allowed_proof_backends_len))
+  const auto name_len = static_cast<std::size_t>(in.profile_name_len);
+  const auto backends_len = static_cast<std::size_t>(in.allowed_proof_backends_len);
+  const auto formats_len = static_cast<std::size_t>(in.allowed_proof_formats_len);
+  if (Missing(in.profile_name, name_len)) return c.BadArgument("profile_name is NULL");
+  if (Missing(in.allowed_proof_backends, backends_len))
     return c.BadArgument("allowed_proof_backends is NULL");
-  if (Missing(in.allowed_proof_formats, in.allowed_proof_formats_len))
+  if (Missing(in.allowed_proof_formats, formats_len))
     return c.BadArgument("allowed_proof_formats is NULL");
   p.ProfileID = in.profile_id;
-  p.ProfileName.assign(in.profile_name, in.profile_name_len);
+  p.ProfileName.assign(in.profile_name, name_len);
   std::copy(std::begin(in.profile_hash), std::end(in.profile_hash), p.ProfileHash.begin());
   p.HashSuiteID = config::HashSuiteID{in.hash_suite_id};
   p.IdentitySchemeID = config::SigSchemeID{in.identity_scheme_id};
   p.FinalitySchemeID = config::SigSchemeID{in.finality_scheme_id};
   p.HighValueSchemeID = config::SigSchemeID{in.high_value_scheme_id};
   p.ProofPolicyID = config::ProofPolicyID{in.proof_policy_id};
-  for (std::size_t i = 0; i < in.allowed_proof_backends_len; ++i)
+  for (std::size_t i = 0; i < backends_len; ++i)
     p.AllowedProofBackends.push_back(config::ProofBackendID{in.allowed_proof_backends[i]});
-  for (std::size_t i = 0; i < in.allowed_proof_formats_len; ++i)
+  for (std::size_t i = 0; i < formats_len; ++i)
     p.AllowedProofFormats.push_back(config::ProofFormatID{in.allowed_proof_formats[i]});
   p.MinSoundnessBits = in.min_soundness_bits;
   p.MinHashOutputBits = in.min_hash_output_bits;
@@ -112,9 +115,10 @@ qor_chain_security_profile ProfileOut(const config::ChainSecurityProfile& p) {
 
 qor_status Bridge(Call& c, const qor_bridge_profile& in, config::BridgeProfile& p) {
   if (!FitsSize(in.name_len)) return c.BadArgument("name_len is too large");
-  if (Missing(in.name, in.name_len)) return c.BadArgument("name is NULL");
+  const auto name_len = static_cast<std::size_t>(in.name_len);
+  if (Missing(in.name, name_len)) return c.BadArgument("name is NULL");
   p.ProfileID = in.profile_id;
-  p.Name.assign(in.name, in.name_len);
+  p.Name.assign(in.name, name_len);
   p.SourceFinalityScheme = config::SigSchemeID{in.source_finality_scheme};
   p.DestFinalityScheme = config::SigSchemeID{in.dest_finality_scheme};
   p.ProofPolicyID = config::ProofPolicyID{in.proof_policy_id};

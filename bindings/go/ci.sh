@@ -13,7 +13,7 @@ set -eu
 cd "$(dirname "$0")"
 
 # A fresh Go cache each run: the go command does not see a change of the installed library (its
-# pkg-config flags and headers are not part of its cache keys), so a kept cache could link against
+# headers and libraries are not part of its cache keys), so a kept cache could link against
 # another install.
 mkdir -p ../../build
 state=$(mktemp -d "$(cd ../../build && pwd)/go-binding.XXXXXX")

@@ -1,7 +1,7 @@
 package qor
 
 /*
-#include <qor/qor.h>
+#include "qor_cgo.h"
 
 // The profiles' name and lists are borrowed by the library for the call. They come from Go
 // memory, which cgo lets C read during a call but not find inside a struct that Go passes, so

@@ -3,7 +3,8 @@
 // quorum certificates with their encoding and verification against a committee's key table, and
 // the chain security and bridge profiles.
 //
-// It calls the library through its C interface (qor.h, found with pkg-config as "qor") and adds
+// It calls the library through its C interface (qor.h and libqor_capi, found where the C compiler and linker look, or where CGO_CFLAGS and
+// CGO_LDFLAGS point) and adds
 // no rules of its own: every answer, refusal and error text is the library's.
 //
 // Values are plain Go values: fixed-size byte arrays for IDs, keys and signatures, structs for
@@ -19,8 +20,8 @@
 package qor
 
 /*
-#cgo pkg-config: qor
-#include <qor/qor.h>
+#cgo LDFLAGS: -lqor_capi
+#include "qor_cgo.h"
 
 #if QOR_ABI_VERSION != 1
 #error "this package is written for the ABI 1 of qor.h"

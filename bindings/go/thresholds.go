@@ -1,7 +1,7 @@
 package qor
 
 /*
-#include <qor/qor.h>
+#include "qor_cgo.h"
 */
 import "C"
 

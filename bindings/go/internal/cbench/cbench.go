@@ -3,8 +3,8 @@
 package cbench
 
 /*
-#cgo pkg-config: qor
-#include <qor/qor.h>
+#cgo LDFLAGS: -lqor_capi
+#include "../../qor_cgo.h"
 
 static qor_status verify_for_policy_loop(const qor_cert* cert, const qor_key_table* table,
                                          uint32_t required, uint8_t tier, long n) {

@@ -65,7 +65,8 @@ TEST(FlagsTest, ConversionsAndChecksRunInDeclarationOrder) {
 
 // -version, like -h, ends the parse where it stands: flags before it are read, none after it.
 TEST(FlagsTest, VersionIsTheProgramsNameAndVersionOnStandardOutput) {
-  const std::string v = " " + std::string(kVersion);
+  std::string v = " ";
+  v += kVersion;
   struct Case {
     std::string_view program;
     std::vector<std::string_view> args;

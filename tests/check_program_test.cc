@@ -239,8 +239,9 @@ TEST_F(CheckProgramTest, MalformedFilesAreFindingsWithinBoundedMemory) {
   WriteCanonical();
   WriteFile(corpus_ / "vote_message.json", "");
   WriteFile(corpus_ / "committee.json", std::string(1'000'000, '[') + std::string(1'000'000, ']'));
-  WriteFile(corpus_ / "cert_verify.json", "\"" + std::string(10 << 20, 'a') + "\"");
-  WriteFile(corpus_ / "stake_floor.json", "\"" + std::string((4 << 20) - 3, 'a') + "\"\n");
+  WriteFile(corpus_ / "cert_verify.json", std::string("\"").append(10 << 20, 'a').append("\""));
+  WriteFile(corpus_ / "stake_floor.json",
+            std::string("\"").append((4 << 20) - 3, 'a').append("\"\n"));
   std::string zeros = "[";
   for (int i = 0; i < 200'000; ++i) zeros += "0,";
   zeros += "0]";

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pellar/version.h"
 #include "qor/common/bytes.h"
 
 namespace pellar::fuzz {
@@ -39,11 +40,15 @@ inline std::vector<std::string_view> Arguments(const std::uint8_t* data, std::si
 
 // A program's exit instead of a run: status 0 with the usage first, or 2 with a message and then
 // the usage.
+// An exit is the usage (status 0), the program's name and version (status 0, for -version), or a
+// message and then the usage (status 2).
 inline void CheckExit(int status, const std::string& message, std::string_view program) {
   const std::string usage = "Usage of " + std::string(program) + ":\n";
   Check(status == 0 || status == 2, "cli: exit status 0 or 2");
-  Check(status == 0 ? message.starts_with(usage) : message.find("\n" + usage) != std::string::npos,
-        "cli: an exit shows the usage");
+  const bool version = message == std::string(program) + " " + std::string(pellar::kVersion);
+  Check(status == 0 ? message.starts_with(usage) || version
+                    : message.find("\n" + usage) != std::string::npos,
+        "cli: an exit shows the usage or the version");
 }
 
 inline bool Equal(qor::ByteView bytes, std::string_view text) {

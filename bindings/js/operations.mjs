@@ -5,7 +5,8 @@
 
 import { QorError } from "./qor.js";
 
-const POSITION_IDS = [
+// The vector files' keys of a position's 32-byte IDs and the package's names for them.
+export const POSITION_IDS = [
   ["chain_id", "chainId"],
   ["block_id", "blockId"],
   ["parent_id", "parentId"],

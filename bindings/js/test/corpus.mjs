@@ -7,7 +7,7 @@
 // match in text and sentinel.
 
 import * as Q from "../qor.js";
-import { OPERATIONS, fromHex, items, run, toHex } from "../operations.mjs";
+import { OPERATIONS, POSITION_IDS, fromHex, items, run, toHex } from "../operations.mjs";
 
 export const CORE_FILES = [
   "vote_message.json",
@@ -18,21 +18,11 @@ export const CORE_FILES = [
   "cert_verify.json",
 ];
 
-const POSITION = [
-  ["chain_id", "chainId"],
-  ["block_id", "blockId"],
-  ["parent_id", "parentId"],
-  ["canonical_id", "canonicalId"],
-  ["parent_canonical_id", "parentCanonicalId"],
-  ["execution_state_root", "executionStateRoot"],
-  ["payload_root", "payloadRoot"],
-  ["validator_set_root", "validatorSetRoot"],
-];
 const CERT = [
   "version",
   "qc_type",
   "tier",
-  ...POSITION.map(([k]) => k),
+  ...POSITION_IDS.map(([k]) => k),
   "height",
   "round",
   "threshold",
@@ -103,7 +93,7 @@ const show = (v) => JSON.stringify(v, (_, x) => (typeof x === "bigint" ? `${x}n`
 
 function position(row) {
   const p = { height: BigInt(row.height), round: row.round };
-  for (const [k, name] of POSITION) p[name] = fromHex(row[k]);
+  for (const [k, name] of POSITION_IDS) p[name] = fromHex(row[k]);
   return p;
 }
 

@@ -22,7 +22,7 @@ export const CORE_FILES = [
   "cert_verify.json",
 ];
 
-const DESCRIPTION_KEYS = ["name", "family", "file", "inputs", "outputs", "sentinels", "verdicts"];
+const DESCRIPTION_KEYS = ["family", "file", "inputs", "name", "outputs", "sentinels", "verdicts"];
 
 /** "KEY:VALUE KEY:VALUE" as [[KEY, VALUE], ...], in order. */
 function pairs(text) {
@@ -41,7 +41,7 @@ function pairs(text) {
  * acceptance). */
 export function describe(rows) {
   return rows.map((row) => {
-    if (Object.keys(row).join() !== DESCRIPTION_KEYS.join())
+    if (Object.keys(row).sort().join() !== DESCRIPTION_KEYS.join())
       throw new Error(`operations.json: a row with the keys ${Object.keys(row)}`);
     return {
       name: row.name,

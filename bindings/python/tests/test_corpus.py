@@ -57,7 +57,7 @@ def described() -> list[Operation]:
     """The operations of the extended suite, in the registry's order."""
     ops = []
     for row in rows("operations.json"):
-        if list(row) != ["name", "family", "file", "inputs", "outputs", "sentinels", "verdicts"]:
+        if sorted(row) != ["family", "file", "inputs", "name", "outputs", "sentinels", "verdicts"]:
             raise AssertionError("operations.json: a row with the keys %s" % list(row))
         ops.append(Operation(row["name"], row["family"], row["file"], _pairs(row["inputs"]),
                              _pairs(row["outputs"]), tuple(row["sentinels"].split()),

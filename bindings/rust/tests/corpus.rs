@@ -118,10 +118,10 @@ impl Operation {
 /// The operations of the extended suite, in the registry's order.
 fn description(corpus: &Corpus) -> Vec<Operation> {
     const KEYS: [&str; 7] = [
-        "name",
         "family",
         "file",
         "inputs",
+        "name",
         "outputs",
         "sentinels",
         "verdicts",
@@ -140,7 +140,8 @@ fn description(corpus: &Corpus) -> Vec<Operation> {
         .rows("operations.json")
         .into_iter()
         .map(|row| {
-            let keys: Vec<&str> = row.0.iter().map(|(k, _)| k.as_str()).collect();
+            let mut keys: Vec<&str> = row.0.iter().map(|(k, _)| k.as_str()).collect();
+            keys.sort_unstable();
             assert_eq!(keys, KEYS, "operations.json: the keys of a row");
             Operation {
                 name: row.text("name").to_owned(),

@@ -297,7 +297,7 @@ TEST_F(CheckProgramTest, ExtendedSuiteAgreesAndDifferencesAreNamed) {
             0);
   const Outcome agree = Check({"-suite", "extended", corpus_});
   EXPECT_EQ(agree.status, 0);
-  EXPECT_EQ(agree.out, "summary: 0 findings; 13 of 13 corpus files agree\n");
+  EXPECT_EQ(agree.out, "summary: 0 findings; 14 of 14 corpus files agree\n");
   // With the core suite written beside it, each suite's check knows the other's files.
   ASSERT_EQ(RunProgram({PELLAR_BINARY, {}, {"-out", corpus_.string()}, {}, {}}, dir_).status, 0);
   WriteFile(corpus_ / "notes.txt", "");
@@ -305,7 +305,7 @@ TEST_F(CheckProgramTest, ExtendedSuiteAgreesAndDifferencesAreNamed) {
     const Outcome both = Check({"-suite", suite, corpus_});
     EXPECT_EQ(both.status, 1) << suite;
     EXPECT_EQ(both.out, "notes.txt: unexpected file\nsummary: 1 finding; " +
-                            std::string(suite == "core" ? "6 of 6" : "13 of 13") +
+                            std::string(suite == "core" ? "6 of 6" : "14 of 14") +
                             " corpus files agree\n");
   }
   fs::remove(corpus_ / "notes.txt");
@@ -336,6 +336,7 @@ TEST_F(CheckProgramTest, ExtendedSuiteAgreesAndDifferencesAreNamed) {
   };
   edit("cb58.json", "\"4h3cAa8JbE\"", "\"4h3cAa8JbF\"");
   edit("cert_policy.json", "have 4 need 5", "have 4 need 6");
+  edit("operations.json", "\"first_invalid:u32\"", "\"first_invalid:u64\"");
   edit("manifest.json", "\"format_version\": 1", "\"format_version\": 2");
   const Outcome differ = Check({"-suite", "extended", corpus_});
   EXPECT_EQ(differ.status, 1);
@@ -345,8 +346,10 @@ TEST_F(CheckProgramTest, ExtendedSuiteAgreesAndDifferencesAreNamed) {
       "cert_policy.json: row 11 \"cert_verify/below_threshold\": error: got \"chain: distinct "
       "accept votes below quorum threshold (alpha): have 4 need 6\", want \"chain: distinct "
       "accept votes below quorum threshold (alpha): have 4 need 5\"\n"
+      "operations.json: row 14 \"batch_verify\": outputs: got \"first_invalid:u64\", want "
+      "\"first_invalid:u32\"\n"
       "manifest.json: row 0: format_version: got 2, want 1\n"
-      "summary: 3 findings; 10 of 13 corpus files agree\n")
+      "summary: 4 findings; 10 of 14 corpus files agree\n")
       << differ.out;
 }
 

@@ -6,7 +6,9 @@ an integer out of its range, a row without one of its keys, and a file with a ro
 With EXTENDED_DIR, the extended suite written there too: every file its manifest lists and the
 manifest itself validate, and each schema refuses a row with an unknown key, without its "op",
 with another operation's name, with half a byte more in a hex value, with both a result and an
-error, and a file with a row too few.
+error, and a file with a row too few. operations.json describes the operations: each file's schema
+must hold exactly the operations operations.json places in that file, each with exactly its keys,
+every key of the schema its kind says.
 
 usage: schemas_test.py SCHEMA_DIR CORPUS_DIR [EXTENDED_DIR]
 Exit status 0 when all holds, 1 otherwise, 77 when jsonschema is not installed.
@@ -93,6 +95,10 @@ def extended(schema_dir, ext_dir):
         if errors:
             failures.append(f"{name}: the file does not validate: {errors[0][:300]}")
             continue
+        if entry["file"] == "operations.json":
+            failures += operations(validator, rows)
+            failures += schemas_hold_operations(schema_dir, rows)
+            continue
         success = next((r for r in rows if "error" not in r), None)
         refusal = next((r for r in rows if "error" in r), None)
         row = success or refusal
@@ -121,6 +127,94 @@ def extended(schema_dir, ext_dir):
     for line in failures:
         print(line)
     return 1 if failures else 0
+
+
+def operations(validator, rows):
+    """operations.schema.json refuses a row with an unknown key, without its inputs, with a kind it
+    does not know, with a sentinel that is not one, and a file with a row too few."""
+    failures = []
+    row = next(r for r in rows if r["sentinels"])
+    mutations = {
+        "an unknown key": dict(row, unknown_key=""),
+        "no inputs": {k: v for k, v in row.items() if k != "inputs"},
+        "an unknown kind": dict(row, inputs=row["inputs"] + " extra:u128"),
+        "a key without its kind": dict(row, outputs=row["outputs"] + " extra"),
+        "a sentinel that is not one": dict(row, sentinels=row["sentinels"] + " Oops"),
+        "another family": dict(row, family="misc"),
+    }
+    for what, bad_row in mutations.items():
+        doc = copy.deepcopy(rows)
+        doc[rows.index(row)] = bad_row
+        if not refused(validator, doc):
+            failures.append(f"operations: a row with {what} is accepted")
+    if not refused(validator, rows[:-1]):
+        failures.append("operations: a row too few is accepted")
+    return failures
+
+
+# The schema of a value of each kind of operations.json.
+INTEGERS = {"u8": (0, 2**8 - 1), "u16": (0, 2**16 - 1), "u32": (0, 2**32 - 1),
+            "u64": (0, 2**64 - 1), "i64": (-(2**63), 2**63 - 1)}
+
+
+def kind_schema(kind):
+    if kind in INTEGERS:
+        low, high = INTEGERS[kind]
+        return {"type": "integer", "minimum": low, "maximum": high}
+    if kind == "bool":
+        return {"type": "boolean"}
+    if kind == "text":
+        return {"type": "string"}
+    if kind == "hex":
+        return {"type": "string", "pattern": "^([0-9a-f]{2})*$"}
+    if kind.startswith("hexlist"):
+        return {"type": "string", "pattern": f"^([0-9a-f]{{{2 * int(kind[7:])}}})*$"}
+    digits = 2 * int(kind[3:])
+    return {"type": "string", "pattern": f"^[0-9a-f]{{{digits}}}$",
+            "minLength": digits, "maxLength": digits}
+
+
+def keys(text):
+    return dict(word.split(":") for word in text.split())
+
+
+def schemas_hold_operations(schema_dir, rows):
+    """Each extended file's schema names exactly the operations operations.json places in the
+    file, each with exactly its input and output keys, of their kinds."""
+    failures = []
+    for file in sorted({r["file"] for r in rows}):
+        name = file[: -len(".json")]
+        with open(os.path.join(schema_dir, name + ".schema.json")) as f:
+            schema = json.load(f)
+        named = {ref["$ref"].split("/")[-1] for ref in schema["items"]["oneOf"]}
+        want = {r["name"] for r in rows if r["file"] == file}
+        for op in sorted(named - want):
+            failures.append(f"{name}: the schema names {op}, which operations.json does not "
+                            f"place in {file}")
+        for op in sorted(want - named):
+            failures.append(f"{name}: the schema lacks {op}")
+        for row in rows:
+            if row["file"] != file or row["name"] not in named:
+                continue
+            op = row["name"]
+            inputs, outputs = keys(row["inputs"]), keys(row["outputs"])
+            d = schema["$defs"][op]
+            got = d["properties"]
+            want_props = {**inputs, **outputs, "name": None, "op": None, "error": None,
+                          "sentinel": None}
+            if set(got) != set(want_props):
+                failures.append(f"{name}: {op} has keys {sorted(got)}, want {sorted(want_props)}")
+                continue
+            if got["op"] != {"const": op}:
+                failures.append(f"{name}: {op}'s op is {got['op']}")
+            if set(d["required"]) != set(inputs) | {"name", "op"}:
+                failures.append(f"{name}: {op} requires {d['required']}")
+            if set(d["oneOf"][0]["required"]) != set(outputs):
+                failures.append(f"{name}: {op}'s result is {d['oneOf'][0]['required']}")
+            for key, kind in {**inputs, **outputs}.items():
+                if got[key] != kind_schema(kind):
+                    failures.append(f"{name}: {op}'s {key} is {got[key]}, not of kind {kind}")
+    return failures
 
 
 if __name__ == "__main__":

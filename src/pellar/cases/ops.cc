@@ -216,9 +216,13 @@ Row RefusalRow(const Error& error) {
              {std::string(kSentinelKey), std::string(sentinelName(error))}};
 }
 
-Result<Row> Operation::Run(const Row& request) const {
+Result<Row> Operation::Call(const Row& request) const {
   if (auto ok = Check(*this, request); !ok) return std::unexpected(ok.error());
-  Result<Row> answer = body(In(request));
+  return body(In(request));
+}
+
+Result<Row> Operation::Run(const Row& request) const {
+  Result<Row> answer = Call(request);
   if (answer || answer.error().Is(ErrMalformedCase)) return answer;
   return RefusalRow(answer.error());
 }

@@ -1,8 +1,10 @@
 // The library's public operations as flat rows: the one registry of operations that the extended
 // vector files and pellar-diff both run. Each operation is declared once, in the file of its
 // family (ops_thresholds.cc, ops_bls.cc, ops_ids.cc, ops_cert.cc, ops_profiles.cc), with its name,
-// its keys, this library's answer, the same answer through the C interface (qor.h), and a
-// generator of random requests; the catalogue makes its cases from the operation (Operation::Case).
+// its family, its keys, the sentinels its refusals may be or wrap, this library's answer, the same
+// answer through the C interface (qor.h), and a generator of random requests; the catalogue makes
+// its cases from the operation (Operation::Case). operations.json describes them all as data
+// (operations_file.h).
 //
 // An operation has a name (lower-case words joined by "_") and fixed input and output keys, each
 // with a kind. Inputs and outputs never share a key, so a vector row holds "name", "op", the
@@ -36,6 +38,7 @@
 #include <span>
 #include <string_view>
 
+#include "pellar/core/cert/corpora.h"
 #include "pellar/json.h"
 #include "qor/capi/status_internal.h"
 #include "qor/consensus/config/bridge_profile.h"
@@ -68,11 +71,21 @@ using Generator = Row (*)(Random&);
 
 struct Operation {
   std::string_view name;
+  std::string_view family;  // the family that declares it: ops_FAMILY.cc
   std::span<const Key> inputs;
   std::span<const Key> outputs;  // the success keys
-  Body body;                     // this library's answer (Run)
-  Body through_c;                // the same answer from qor_ calls alone (RunThroughC)
-  Generator random;              // pellar-diff's random requests
+  // Every sentinel its refusals may be or wrap (the tests hold the catalogue's refusals and
+  // random requests to it); empty when it refuses none, or with plain errors alone.
+  std::span<const qor::errors::Sentinel* const> sentinels;
+  Body body;         // this library's answer (Run)
+  Body through_c;    // the same answer from qor_ calls alone (RunThroughC)
+  Generator random;  // pellar-diff's random requests
+  // The verdict words of cert_verify.json, for the engine's Verify; empty for the others.
+  std::span<const VerdictWord> verdicts = {};
+
+  // This library's result of `request`: its outputs, or the library's error as it is (Run
+  // writes it in the refusal form); ErrMalformedCase for a malformed request.
+  [[nodiscard]] qor::errors::Result<Row> Call(const Row& request) const;
 
   // This library's answer to `request`, as Run gives it.
   [[nodiscard]] qor::errors::Result<Row> Run(const Row& request) const;

@@ -1,6 +1,7 @@
 // The operations of BLS keys, signatures and their encodings: each with its keys, its body, its
 // body through qor.h and its random requests (secret keys at and past the order r, bytes near
 // valid points, signatures by the wrong key or over the wrong message).
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -16,6 +17,8 @@
 namespace pellar::cases::ops {
 
 namespace {
+
+constexpr std::string_view kFamily = "bls";
 
 namespace bls = qor::bls;
 using qor::Bytes;
@@ -34,6 +37,13 @@ constexpr Key kValid[] = {Of("valid", Kind::kBool)};
 constexpr Key kBatchIn[] = {Hex("message"), List("pks", bls::PublicKeyLen),
                             List("sigs", bls::SignatureLen)};
 constexpr Key kFirstInvalid[] = {Of("first_invalid", Kind::kU32)};
+
+constexpr std::array kSecretKeySentinels{&bls::ErrFailedSecretKeyDeserialize};
+constexpr std::array kPublicKeySentinels{&bls::ErrPublicKeyLength, &bls::ErrPublicKeyEncoding,
+                                         &bls::ErrPublicKeyNotOnCurve, &bls::ErrPublicKeyInfinity,
+                                         &bls::ErrPublicKeyNotInGroup};
+constexpr std::array kSignatureSentinels{&bls::ErrFailedSignatureDecompress,
+                                         &bls::ErrInvalidSignature};
 
 Row SkRow(const bls::SecretKey& sk) { return Row{{"sk", Encode(bls::SecretKeyToBytes(sk))}}; }
 Row PkRow(const bls::PublicKey& pk) {
@@ -142,8 +152,10 @@ Row RandomBatch(Random& r) {
 
 constinit const Operation kSecretKeyFromSeed{
     "secret_key_from_seed",
+    kFamily,
     kSeed,
     kSkOut,
+    kNoSentinels,
     [](const In& in) { return Then(bls::SecretKeyFromSeed(in.H("seed")), SkRow); },
     [](const In& in) {
       return FixedOf<QOR_SECRET_KEY_SIZE, qor_secret_key_from_seed>(in.H("seed"), "sk");
@@ -155,8 +167,10 @@ constinit const Operation kSecretKeyFromSeed{
 
 constinit const Operation kSecretKeyFromBytes{
     "secret_key_from_bytes",
+    kFamily,
     kBytes,
     kSkOut,
+    kSecretKeySentinels,
     [](const In& in) { return Then(bls::SecretKeyFromBytes(in.H("bytes")), SkRow); },
     [](const In& in) {
       return FixedOf<QOR_SECRET_KEY_SIZE, qor_secret_key_from_bytes>(in.H("bytes"), "sk");
@@ -168,8 +182,10 @@ constinit const Operation kSecretKeyFromBytes{
 
 constinit const Operation kPublicKey{
     "public_key",
+    kFamily,
     kSk,
     kPkOut,
+    kSecretKeySentinels,
     [](const In& in) {
       return Then(bls::SecretKeyFromBytes(in.H("sk")),
                   [](const bls::SecretKey& sk) { return PkRow(sk.PublicKey()); });
@@ -188,8 +204,10 @@ constinit const Operation kPublicKey{
 
 constinit const Operation kSign{
     "sign",
+    kFamily,
     kSignIn,
     kSigOut,
+    kSecretKeySentinels,
     [](const In& in) -> Result<Row> {
       auto sk = bls::SecretKeyFromBytes(in.H("sk"));
       if (!sk) return std::unexpected(sk.error());
@@ -212,8 +230,10 @@ constinit const Operation kSign{
 
 constinit const Operation kVerify{
     "verify",
+    kFamily,
     kVerifyIn,
     kValid,
+    kNoSentinels,
     [](const In& in) -> Result<Row> {
       // A key or signature that does not decode is an absent handle: false, like any other.
       const bls::PublicKey pk =
@@ -238,8 +258,10 @@ constinit const Operation kVerify{
 
 constinit const Operation kPublicKeyFromBytes{
     "public_key_from_bytes",
+    kFamily,
     kBytes,
     kPkOut,
+    kPublicKeySentinels,
     [](const In& in) { return Then(bls::PublicKeyFromCompressedBytes(in.H("bytes")), PkRow); },
     [](const In& in) {
       return FixedOf<QOR_PUBLIC_KEY_SIZE, qor_public_key_from_bytes>(in.H("bytes"), "pk");
@@ -251,8 +273,10 @@ constinit const Operation kPublicKeyFromBytes{
 
 constinit const Operation kSignatureFromBytes{
     "signature_from_bytes",
+    kFamily,
     kBytes,
     kSigOut,
+    kSignatureSentinels,
     [](const In& in) { return Then(bls::SignatureFromBytes(in.H("bytes")), SigRow); },
     [](const In& in) {
       return FixedOf<QOR_SIGNATURE_SIZE, qor_signature_from_bytes>(in.H("bytes"), "sig");
@@ -265,7 +289,8 @@ constinit const Operation kSignatureFromBytes{
 };
 
 constinit const Operation kBatchVerify{
-    "batch_verify", kBatchIn, kFirstInvalid, BatchVerify, BatchVerifyThroughC, RandomBatch,
+    "batch_verify",      kFamily,     kBatchIn, kFirstInvalid, kNoSentinels, BatchVerify,
+    BatchVerifyThroughC, RandomBatch,
 };
 
 }  // namespace pellar::cases::ops

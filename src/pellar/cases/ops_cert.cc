@@ -14,6 +14,7 @@
 #include "pellar/cases/random.h"
 #include "pellar/cases/records.h"
 #include "pellar/cases/request.h"
+#include "pellar/core/cert/corpora.h"
 #include "pellar/layouts.h"
 #include "qor/common/byte_reader.h"
 #include "qor/consensus/engine/chain/cert.h"
@@ -26,21 +27,14 @@ namespace pellar::cases::ops {
 
 namespace {
 
+constexpr std::string_view kFamily = "cert";
+
 namespace bls = qor::bls;
 namespace chain = qor::chain;
 namespace ids = qor::ids;
 using qor::Bytes;
 using qor::errors::Result;
 using qor::hex::Encode;
-
-template <std::size_t... N>
-constexpr auto Join(const std::array<Key, N>&... parts) {
-  std::array<Key, (N + ...)> out{};
-  std::size_t at = 0;
-  ((std::copy(parts.begin(), parts.end(), out.begin() + static_cast<std::ptrdiff_t>(at)), at += N),
-   ...);
-  return out;
-}
 
 constexpr auto kPositionKeys = records::KeysOf(records::kPosition);
 constexpr auto kHeaderKeys = records::KeysOf(records::kCertHeader);
@@ -60,6 +54,28 @@ constexpr Key kCertVerifyIn[] = {List("nodes", 20), List("pubkeys", bls::PublicK
 constexpr Key kPolicyIn[] = {Of("accepted_tier", Kind::kU8), List("nodes", 20),
                              List("pubkeys", bls::PublicKeyLen),
                              Of("required_threshold", Kind::kU32), Hex("wire")};
+
+// Only 2^32 votes, or a signature of 4 GiB.
+constexpr std::array kMarshalSentinels{&chain::ErrQCTooLarge};
+constexpr std::array kDecodeSentinels{&chain::ErrQCHeaderTruncated, &chain::ErrQCVoteTruncated,
+                                      &chain::ErrQCAcceptByte, &chain::ErrQCSignatureLength,
+                                      &chain::ErrQCTrailingBytes};
+// A committee's public keys are 48 bytes each: every refusal of public_key_from_bytes but the
+// length's, wrapped.
+constexpr std::array kKeyTableSentinels{&bls::ErrPublicKeyEncoding, &bls::ErrPublicKeyNotOnCurve,
+                                        &bls::ErrPublicKeyInfinity, &bls::ErrPublicKeyNotInGroup,
+                                        &chain::ErrKeyTableDuplicateNode};
+constexpr std::array kFromSecretKeysSentinels{&chain::ErrKeyTableAbsentKey,
+                                              &chain::ErrKeyTableDuplicateNode};
+// The certificate is decoded and the key table built before Verify's own checks.
+constexpr auto kVerifySentinels = Join(
+    kDecodeSentinels, kKeyTableSentinels,
+    std::array{&chain::ErrQCVersion, &chain::ErrQCType, &chain::ErrQCUnknownTier,
+               &chain::ErrQCThresholdZero, &chain::ErrQCNoVotes, &chain::ErrQCNotStrictlyIncreasing,
+               &chain::ErrQCVoteNotAccept, &chain::ErrQCSigInvalid, &chain::ErrQCBelowThreshold});
+constexpr auto kPolicySentinels = Join(
+    kVerifySentinels, std::array{&chain::ErrQCPolicyThresholdZero, &chain::ErrQCTierNotAccepted,
+                                 &chain::ErrQCBelowRequiredThreshold});
 
 // ---- The C++ library ---------------------------------------------------------------------------
 
@@ -445,8 +461,10 @@ SignedCommittee RandomCommittee(Random& r) {
 
 constinit const Operation kVoteMessage{
     "vote_message",
+    kFamily,
     kVoteMessageIn,
     kMessage226,
+    kNoSentinels,
     [](const In& in) -> Result<Row> {
       return Row{{"message", Encode(chain::canonicalVoteMessageFor(Position(in), in.B("accept")))}};
     },
@@ -465,8 +483,10 @@ constinit const Operation kVoteMessage{
 
 constinit const Operation kMarshalBinary{
     "marshal_binary",
+    kFamily,
     kCert,
     kWire,
+    kMarshalSentinels,
     MarshalBinary,
     MarshalBinaryThroughC,
     // The fields of a random certificate, as its encoding decodes.
@@ -477,8 +497,10 @@ constinit const Operation kMarshalBinary{
 
 constinit const Operation kUnmarshalBinary{
     "unmarshal_binary",
+    kFamily,
     kWire,
     kCert,
+    kDecodeSentinels,
     UnmarshalBinary,
     UnmarshalBinaryThroughC,
     // A random certificate's encoding, as it is, cut, one byte longer, with an accept byte out of
@@ -510,8 +532,10 @@ constinit const Operation kUnmarshalBinary{
 
 constinit const Operation kKeyTable{
     "key_table",
+    kFamily,
     kCommittee,
     kOkOut,
+    kKeyTableSentinels,
     [](const In& in) {
       return Then(Committee(in), [](const chain::KeyTable&) { return OkRow(); });
     },
@@ -524,8 +548,10 @@ constinit const Operation kKeyTable{
 
 constinit const Operation kKeyTableFromSecretKeys{
     "key_table_from_secret_keys",
+    kFamily,
     kKeysFromSecrets,
     kOkOut,
+    kFromSecretKeysSentinels,
     KeyTableFromSecretKeys,
     KeyTableFromSecretKeysThroughC,
     [](Random& r) {
@@ -536,8 +562,10 @@ constinit const Operation kKeyTableFromSecretKeys{
 
 constinit const Operation kCertVerify{
     "cert_verify",
+    kFamily,
     kCertVerifyIn,
     kOkOut,
+    kVerifySentinels,
     [](const In& in) {
       return JudgeCert(in, [](const chain::QuorumCert& qc, const chain::KeyTable& t) {
         return chain::Verify(&qc, &t, 0);
@@ -555,12 +583,15 @@ constinit const Operation kCertVerify{
                  {"pubkeys", std::move(c.pubkeys)},
                  {"wire", std::move(c.wire)}};
     },
+    kVerdictWords,
 };
 
 constinit const Operation kCertVerifyForPolicy{
     "cert_verify_for_policy",
+    kFamily,
     kPolicyIn,
     kOkOut,
+    kPolicySentinels,
     [](const In& in) {
       const auto required = static_cast<std::uint32_t>(in.U("required_threshold"));
       const auto tier = static_cast<chain::Finality>(in.U("accepted_tier"));

@@ -1,6 +1,7 @@
 // The operations of node and short IDs, their texts and JSON, cb58 and hex: each with its keys, its
 // body, its body through qor.h and its random requests (texts near valid ones, payloads a byte too
 // short or long, leading zero bytes).
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -9,7 +10,9 @@
 #include "pellar/cases/random.h"
 #include "pellar/cases/request.h"
 #include "pellar/json_reader.h"
+#include "qor/crypto/cb58/base58.h"
 #include "qor/crypto/cb58/cb58.h"
+#include "qor/crypto/hash/hash.h"
 #include "qor/hex/hex.h"
 #include "qor/ids/id.h"
 
@@ -17,6 +20,9 @@ namespace pellar::cases::ops {
 
 namespace {
 
+constexpr std::string_view kFamily = "ids";
+
+namespace cb58 = qor::cb58;
 namespace ids = qor::ids;
 using qor::Bytes;
 using qor::errors::Result;
@@ -29,6 +35,25 @@ constexpr Key kBytes[] = {Hex("bytes")};
 constexpr Key kUnmarshalJSONIn[] = {Of("json", Kind::kText), Hex("target", 20)};
 constexpr Key kShortID[] = {Hex("short_id", 20)};
 constexpr Key kPrefixedIn[] = {Of("prefix", Kind::kText), Of("text", Kind::kText)};
+
+// cb58 decoding wraps the Base58 decoder's refusals in ErrBase58Decoding (its overflow is reached
+// by no text), then checks the checksum; a short ID's payload is 20 bytes, and a node ID's text
+// begins with its prefix. A node ID's JSON form is longer than 9 bytes and quoted, so the text it
+// decodes after the prefix is never empty.
+constexpr std::array kCb58NotEmptySentinels{&cb58::ErrBase58Decoding, &cb58::ErrBase58HighBit,
+                                            &cb58::ErrBase58InvalidDigit, &cb58::ErrMissingChecksum,
+                                            &cb58::ErrBadChecksum};
+constexpr auto kCb58DecodeSentinels =
+    Join(std::array{&cb58::ErrBase58ZeroLength}, kCb58NotEmptySentinels);
+constexpr std::array kHashLenSentinels{&qor::hash::ErrInvalidHashLen};
+constexpr auto kShortIDSentinels = Join(kCb58DecodeSentinels, kHashLenSentinels);
+constexpr auto kNodeIDSentinels = Join(std::array{&ids::ErrMissingPrefix}, kShortIDSentinels);
+constexpr auto kUnmarshalJSONSentinels =
+    Join(std::array{&ids::errShortNodeID, &ids::errMissingQuotes, &ids::ErrMissingPrefix},
+         kCb58NotEmptySentinels, kHashLenSentinels);
+// Only a payload over 2 GiB.
+constexpr std::array kCb58EncodeSentinels{&cb58::errEncodingOverFlow};
+constexpr std::array kHexSentinels{&qor::hex::ErrInvalidHex};
 
 Row NodeIDRow(const ids::NodeID& n) { return Row{{"node_id", Encode(n.bytes)}}; }
 Row ShortIDRow(const ids::ShortID& s) { return Row{{"short_id", Encode(s.bytes)}}; }
@@ -55,8 +80,10 @@ Bytes Cb58Payload(Random& r) {
 
 constinit const Operation kNodeIDString{
     "node_id_string",
+    kFamily,
     kNodeID,
     kNodeIDText,
+    kNoSentinels,
     [](const In& in) -> Result<Row> {
       const ids::NodeID n{in.Fixed<20>("node_id")};
       const Bytes json = n.MarshalJSON();
@@ -79,8 +106,10 @@ constinit const Operation kNodeIDString{
 
 constinit const Operation kNodeIDFromString{
     "node_id_from_string",
+    kFamily,
     kText,
     kNodeID,
+    kNodeIDSentinels,
     [](const In& in) { return Then(ids::NodeIDFromString(in.T("text")), NodeIDRow); },
     [](const In& in) {
       return FixedOf<QOR_NODE_ID_SIZE, qor_node_id_from_string>(in.T("text"), "node_id");
@@ -92,8 +121,10 @@ constinit const Operation kNodeIDFromString{
 
 constinit const Operation kNodeIDUnmarshalJSON{
     "node_id_unmarshal_json",
+    kFamily,
     kUnmarshalJSONIn,
     kNodeID,
+    kUnmarshalJSONSentinels,
     [](const In& in) -> Result<Row> {
       ids::NodeID target{in.Fixed<20>("target")};
       const std::string& json = in.T("json");
@@ -123,8 +154,10 @@ constinit const Operation kNodeIDUnmarshalJSON{
 
 constinit const Operation kShortIDFromString{
     "short_id_from_string",
+    kFamily,
     kText,
     kShortID,
+    kShortIDSentinels,
     [](const In& in) { return Then(ids::ShortFromString(in.T("text")), ShortIDRow); },
     [](const In& in) {
       return FixedOf<QOR_SHORT_ID_SIZE, qor_short_id_from_string>(in.T("text"), "short_id");
@@ -136,8 +169,10 @@ constinit const Operation kShortIDFromString{
 
 constinit const Operation kShortIDFromPrefixedString{
     "short_id_from_prefixed_string",
+    kFamily,
     kPrefixedIn,
     kShortID,
+    kNodeIDSentinels,
     [](const In& in) {
       return Then(ids::ShortFromPrefixedString(in.T("text"), in.T("prefix")), ShortIDRow);
     },
@@ -157,8 +192,10 @@ constinit const Operation kShortIDFromPrefixedString{
 
 constinit const Operation kToShortID{
     "to_short_id",
+    kFamily,
     kBytes,
     kShortID,
+    kHashLenSentinels,
     [](const In& in) { return Then(ids::ToShortID(in.H("bytes")), ShortIDRow); },
     [](const In& in) {
       return FixedOf<QOR_SHORT_ID_SIZE, qor_to_short_id>(in.H("bytes"), "short_id");
@@ -170,8 +207,10 @@ constinit const Operation kToShortID{
 
 constinit const Operation kCb58Encode{
     "cb58_encode",
+    kFamily,
     kBytes,
     kText,
+    kCb58EncodeSentinels,
     [](const In& in) {
       return Then(qor::cb58::Encode(in.H("bytes")), [](const std::string& text) {
         return Row{{"text", text}};
@@ -191,8 +230,10 @@ constinit const Operation kCb58Encode{
 
 constinit const Operation kCb58Decode{
     "cb58_decode",
+    kFamily,
     kText,
     kBytes,
+    kCb58DecodeSentinels,
     [](const In& in) { return Then(qor::cb58::Decode(in.T("text")), BytesRow); },
     [](const In& in) { return BytesOf<qor_cb58_decode>(in.T("text"), "bytes"); },
     [](Random& r) {
@@ -202,8 +243,10 @@ constinit const Operation kCb58Decode{
 
 constinit const Operation kHexDecode{
     "hex_decode",
+    kFamily,
     kText,
     kBytes,
+    kHexSentinels,
     [](const In& in) { return Then(qor::hex::Decode(in.T("text")), BytesRow); },
     [](const In& in) { return BytesOf<qor_hex_decode>(in.T("text"), "bytes"); },
     [](Random& r) { return r.ChangedCatalogueCase(kHexDecode); },

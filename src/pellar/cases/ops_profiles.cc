@@ -1,5 +1,6 @@
 // The operations of chain security and bridge profiles: each with its keys, its body, its body
 // through qor.h and its random requests (the catalogue's profiles with one field changed).
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,8 @@ namespace pellar::cases::ops {
 
 namespace {
 
+constexpr std::string_view kFamily = "profiles";
+
 namespace config = qor::config;
 using qor::Bytes;
 using qor::errors::Result;
@@ -24,6 +27,13 @@ using qor::errors::Result;
 constexpr auto kProfile = records::KeysOf(records::kProfile);
 constexpr Key kDigest[] = {Hex("digest", config::kProfileHashSize)};
 constexpr auto kBridge = records::KeysOf(records::kBridge);
+
+constexpr std::array kProfileSentinels{&config::ErrProfileFieldUnset,
+                                       &config::ErrProfileFieldInvalid,
+                                       &config::ErrProfileFieldUnknown};
+constexpr std::array kBridgeSentinels{
+    &config::ErrBridgeProfileFieldUnset, &config::ErrBridgeProfileFieldInvalid,
+    &config::ErrBridgeProfileFieldUnknown, &config::ErrBridgeProfileClassicalUnderStrict};
 
 config::ChainSecurityProfile Profile(const In& in) {
   return records::Read<config::ChainSecurityProfile>(in.row(), records::kProfile);
@@ -104,8 +114,10 @@ Result<Row> BridgeProfileValidateThroughC(const In& in) {
 
 constinit const Operation kProfileValidate{
     "profile_validate",
+    kFamily,
     kProfile,
     kOkOut,
+    kProfileSentinels,
     [](const In& in) {
       const config::ChainSecurityProfile p = Profile(in);
       return OkOr(config::validateStructural(&p));
@@ -121,8 +133,10 @@ constinit const Operation kProfileValidate{
 
 constinit const Operation kProfileHash{
     "profile_hash",
+    kFamily,
     kProfile,
     kDigest,
+    kProfileSentinels,
     [](const In& in) {
       const config::ChainSecurityProfile p = Profile(in);
       return Then(config::ComputeHash(&p), [](const config::ProfileDigest& d) {
@@ -141,8 +155,10 @@ constinit const Operation kProfileHash{
 
 constinit const Operation kBridgeProfileValidate{
     "bridge_profile_validate",
+    kFamily,
     kBridge,
     kOkOut,
+    kBridgeSentinels,
     [](const In& in) {
       const config::BridgeProfile p =
           records::Read<config::BridgeProfile>(in.row(), records::kBridge);

@@ -13,6 +13,8 @@ namespace pellar::cases::ops {
 
 namespace {
 
+constexpr std::string_view kFamily = "thresholds";
+
 namespace chain = qor::chain;
 namespace config = qor::config;
 using qor::errors::Result;
@@ -39,8 +41,10 @@ Row RandomN(Random& r) { return Row{{"n", EdgeI64(r)}}; }
 
 constinit const Operation kTwoThirdsStakeFloor{
     "two_thirds_stake_floor",
+    kFamily,
     kTotal,
     kTwoThirds,
+    kNoSentinels,
     [](const In& in) { return Answer<kTwoThirds>(config::TwoThirdsStakeFloor(in.U("total"))); },
     [](const In& in) {
       return Answer<kTwoThirds>(std::uint64_t{qor_two_thirds_stake_floor(in.U("total"))});
@@ -50,8 +54,10 @@ constinit const Operation kTwoThirdsStakeFloor{
 
 constinit const Operation kHalfStakeFloor{
     "half_stake_floor",
+    kFamily,
     kTotal,
     kHalf,
+    kNoSentinels,
     [](const In& in) { return Answer<kHalf>(config::HalfStakeFloor(in.U("total"))); },
     [](const In& in) { return Answer<kHalf>(std::uint64_t{qor_half_stake_floor(in.U("total"))}); },
     RandomTotal,
@@ -59,8 +65,10 @@ constinit const Operation kHalfStakeFloor{
 
 constinit const Operation kEqualStakeSupermajorityThreshold{
     "equal_stake_supermajority_threshold",
+    kFamily,
     kN,
     kSupermajority,
+    kNoSentinels,
     [](const In& in) {
       return Answer<kSupermajority>(config::EqualStakeSupermajorityThreshold(in.I("n")));
     },
@@ -73,8 +81,10 @@ constinit const Operation kEqualStakeSupermajorityThreshold{
 
 constinit const Operation kVeskQuorum{
     "vesk_quorum",
+    kFamily,
     kN,
     kQuorum,
+    kNoSentinels,
     [](const In& in) { return Answer<kQuorum>(chain::VeskQuorum(in.I("n"))); },
     [](const In& in) { return Answer<kQuorum>(std::int64_t{qor_vesk_quorum(in.I("n"))}); },
     RandomN,
@@ -82,8 +92,10 @@ constinit const Operation kVeskQuorum{
 
 constinit const Operation kVeskSignerFloor{
     "vesk_signer_floor",
+    kFamily,
     kN,
     kSignerFloor,
+    kNoSentinels,
     [](const In& in) { return Answer<kSignerFloor>(chain::VeskSignerFloor(in.I("n"))); },
     [](const In& in) {
       return Answer<kSignerFloor>(std::int64_t{qor_vesk_signer_floor(in.I("n"))});
@@ -93,8 +105,10 @@ constinit const Operation kVeskSignerFloor{
 
 constinit const Operation kAlphaForK{
     "alpha_for_k",
+    kFamily,
     kN,
     kAlpha,
+    kNoSentinels,
     [](const In& in) { return Answer<kAlpha>(config::AlphaForK(in.I("n"))); },
     [](const In& in) { return Answer<kAlpha>(std::int64_t{qor_alpha_for_k(in.I("n"))}); },
     [](Random& r) {

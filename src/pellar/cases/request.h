@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,6 +28,19 @@ constexpr Key List(std::string_view name, std::size_t width) {
   return {name, Kind::kHexList, width};
 }
 constexpr Key Of(std::string_view name, Kind kind) { return {name, kind, 0}; }
+
+// The arrays one after the other: keys of several records, sentinels of several steps.
+template <class T, std::size_t... N>
+constexpr std::array<T, (N + ...)> Join(const std::array<T, N>&... parts) {
+  std::array<T, (N + ...)> out{};
+  std::size_t at = 0;
+  ((std::copy(parts.begin(), parts.end(), out.begin() + static_cast<std::ptrdiff_t>(at)), at += N),
+   ...);
+  return out;
+}
+
+// The sentinels of an operation that refuses none.
+inline constexpr std::span<const qor::errors::Sentinel* const> kNoSentinels;
 
 // ErrMalformedCase "%w: REASON".
 inline qor::errors::Error Malformed(std::string_view reason) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "pellar/cases/operations_file.h"
 #include "pellar/cases/ops.h"
 #include "pellar/check/layout.h"
 #include "pellar/json_reader.h"
@@ -409,10 +410,10 @@ class FileCheck {
   }
 
   // Whether `key` of the canonical row `want` holds a text rather than hex: a row's name and
-  // verdict word, and in the extended suite its operation, a refusal's error and sentinel, and
-  // the keys its operation declares as texts.
-  static bool IsText(const Row& want, const std::string& key) {
-    if (key == "name" || key == "expect") return true;
+  // verdict word, every value of operations.json, and in the extended suite a row's operation, a
+  // refusal's error and sentinel, and the keys its operation declares as texts.
+  bool IsText(const Row& want, const std::string& key) const {
+    if (key == "name" || key == "expect" || file_ == cases::kOperationsFile) return true;
     const auto op = want.find("op");
     if (op == want.end()) return false;
     if (key == "op" || key == cases::kErrorKey || key == cases::kSentinelKey) return true;

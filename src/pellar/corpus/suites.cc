@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pellar/cases/catalogue.h"
+#include "pellar/cases/operations_file.h"
 #include "pellar/version.h"
 #include "qor/crypto/hash/hash.h"
 #include "qor/hex/hex.h"
@@ -41,6 +42,7 @@ std::vector<Corpus> suiteFiles(Suite suite) {
   for (const cases::CaseFile& f : cases::catalogue()) {
     files.push_back({f.file, [&f] { return cases::rowsOf(f); }});
   }
+  files.push_back({cases::kOperationsFile, cases::OperationRows});
   return files;
 }
 

@@ -1,6 +1,6 @@
 // The suites of the corpus and the files each holds, in the order pellar writes them and
-// pellar-check reads them: the six core files, or the extended suite, the catalogue's files
-// followed by their manifest.
+// pellar-check reads them: the six core files, or the extended suite, the catalogue's files, the
+// description of their operations (operations.json) and the manifest.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ enum class Suite { kCore, kExtended };
 void suiteFlag(Flags& flags, Suite* suite, std::string_view help);
 
 // The files of `suite` that are generated on their own: for the extended suite the catalogue's
-// files, without the manifest, which is made from their rows.
+// files and operations.json, without the manifest, which is made from their rows.
 std::vector<Corpus> suiteFiles(Suite suite);
 
 inline constexpr std::string_view kManifestFile = "manifest.json";

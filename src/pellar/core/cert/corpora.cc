@@ -80,20 +80,10 @@ std::vector<Row> certWire() {
 }
 
 std::string_view verdict(const qor::errors::Status& result) {
-  if (result) return "ok";
-  static constexpr std::pair<const qor::errors::Sentinel*, std::string_view> kWords[] = {
-      {&chain::ErrQCVersion, "version"},
-      {&chain::ErrQCType, "role"},
-      {&chain::ErrQCUnknownTier, "tier"},
-      {&chain::ErrQCThresholdZero, "threshold_zero"},
-      {&chain::ErrQCNoVotes, "no_votes"},
-      {&chain::ErrQCNotStrictlyIncreasing, "order"},
-      {&chain::ErrQCVoteNotAccept, "not_accept"},
-      {&chain::ErrQCSigInvalid, "signature"},
-      {&chain::ErrQCBelowThreshold, "below_threshold"},
-  };
-  for (const auto& [sentinel, word] : kWords) {
-    if (result.error().Is(*sentinel)) return word;
+  for (const VerdictWord& v : kVerdictWords) {
+    if (v.sentinel == nullptr ? result.has_value() : !result && result.error().Is(*v.sentinel)) {
+      return v.word;
+    }
   }
   Fatal("pellar: Verify returned a refusal the corpus cannot name: " +
         std::string(result.error().Text()));

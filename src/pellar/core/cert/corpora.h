@@ -20,9 +20,28 @@ Row certFields(const std::string& name, const qor::chain::QuorumCert& c, qor::By
 // Five rows: three hand-made certificates and the signed committees of 16 and 100 voters.
 std::vector<Row> certWire();
 
-// The verdict word of a result of Verify: "ok", "version", "role", "tier", "threshold_zero",
-// "no_votes", "order", "not_accept", "signature" or "below_threshold". Any other refusal stops
-// the process.
+// A verdict word of cert_verify.json and the sentinel of the refusal it names; null for "ok",
+// the acceptance.
+struct VerdictWord {
+  std::string_view word;
+  const qor::errors::Sentinel* sentinel;
+};
+
+// Every verdict word, acceptance first, then the refusals in the order Verify checks them.
+inline constexpr VerdictWord kVerdictWords[] = {
+    {"ok", nullptr},
+    {"version", &qor::chain::ErrQCVersion},
+    {"role", &qor::chain::ErrQCType},
+    {"tier", &qor::chain::ErrQCUnknownTier},
+    {"threshold_zero", &qor::chain::ErrQCThresholdZero},
+    {"no_votes", &qor::chain::ErrQCNoVotes},
+    {"order", &qor::chain::ErrQCNotStrictlyIncreasing},
+    {"not_accept", &qor::chain::ErrQCVoteNotAccept},
+    {"signature", &qor::chain::ErrQCSigInvalid},
+    {"below_threshold", &qor::chain::ErrQCBelowThreshold},
+};
+
+// The verdict word of a result of Verify (kVerdictWords). Any other refusal stops the process.
 std::string_view verdict(const qor::errors::Status& result);
 
 // A row of cert_verify.json: the committee of voters 0 to n - 1 (node IDs and public keys), `wire`

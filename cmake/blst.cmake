@@ -32,7 +32,7 @@ if(QOR_WASM)
   # 384- and 256-bit Montgomery multiplication), so its loops have no fixed length and its
   # temporaries are arrays in memory. Cloned for each constant it is called with (clang's function
   # specialization, forced: its cost model declines these), each loop runs 12 or 8 times, is
-  # unrolled, and keeps its values in locals: a certificate's check takes about 15% less time, in a
+  # unrolled, and keeps its values in locals: a certificate's check takes 15 to 20% less time, in a
   # smaller module.
   target_compile_options(blst PRIVATE "SHELL:-mllvm -funcspec-for-literal-constant"
                                       "SHELL:-mllvm -force-specialization")

@@ -522,7 +522,7 @@ class FileCheck {
 };
 
 qor::errors::Error SystemError(std::string_view op, const std::string& path, int err) {
-  return qor::errors::Error::Plain(systemError(op, path, err));
+  return qor::errors::Error::Plain(pellar::SystemError(op, path, err));
 }
 
 // Reads the candidate file `path`: its bytes, or a finding when it is missing, not a regular file
@@ -605,7 +605,7 @@ qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir,
                            const std::vector<Row>& canonical) -> qor::errors::Status {
     const std::string file(name);
     others.erase(file);
-    auto candidate = ReadCandidate(file, joinPath(dir, file));
+    auto candidate = ReadCandidate(file, JoinPath(dir, file));
     if (!candidate) return std::unexpected(candidate.error());
     if (candidate->refused) {
       findings.push_back(std::move(*candidate->refused));

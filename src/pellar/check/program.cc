@@ -38,7 +38,7 @@ int Run(std::string_view program, std::span<const std::string_view> args) {
     for (const Finding& f : *findings) report += Line(f) + "\n";
     report += Summary(*findings, options.suite) + "\n";
   }
-  printOut(report);  // a report that cannot be written is status 2, not 0 or 1
+  PrintOut(report);  // a report that cannot be written is status 2, not 0 or 1
   return findings->empty() ? 0 : 1;
 }
 

@@ -191,8 +191,8 @@ std::variant<Options, Exit> ParseOptions(std::string_view program,
     return std::string();
   });
   flags.Check([&] {
-    if (flags.operands().empty()) return std::string();
-    return "unexpected argument " + std::string(flags.operands()[0]);
+    if (flags.Operands().empty()) return std::string();
+    return "unexpected argument " + std::string(flags.Operands()[0]);
   });
   if (auto exit = flags.Parse(args)) return *std::move(exit);
   if (!o.cases && !o.time) o.cases = kDefaultCases;

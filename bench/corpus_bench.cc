@@ -263,7 +263,7 @@ void BM_ExtendedCorpus(benchmark::State& state) {
       benchmark::DoNotOptimize(pellar::EncodeRows(rows));
       return qor::errors::Status{};
     };
-    (void)pellar::generateSuite(pellar::Suite::kExtended, encode);
+    (void)pellar::GenerateSuite(pellar::Suite::kExtended, encode);
   }
 }
 BENCHMARK(BM_ExtendedCorpus)

@@ -337,7 +337,7 @@ TEST_F(ProgramTest, ExtendedSuiteMatchesThePinnedDigests) {
     EXPECT_EQ(Files(sub), names) << "tests/testdata/extended.sha256 names other files";
   }
   std::string progress;
-  for (const pellar::Corpus& c : pellar::suiteFiles(pellar::Suite::kExtended)) {
+  for (const pellar::Corpus& c : pellar::SuiteFiles(pellar::Suite::kExtended)) {
     progress += "  ";
     progress += c.file;
     progress += " (";

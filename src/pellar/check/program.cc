@@ -18,7 +18,7 @@ std::variant<Options, Exit> ParseOptions(std::string_view program,
     if (n == 1) return std::string();
     return "expected one directory, got " + std::to_string(n) + " arguments";
   });
-  suiteFlag(flags, &options.suite, "the files the directory holds: core or extended");
+  SuiteFlag(flags, &options.suite, "the files the directory holds: core or extended");
   if (auto exit = flags.Parse(args)) return *std::move(exit);
   options.dir = flags.Operands()[0];
   return options;

@@ -5,5 +5,5 @@
 int main(int argc, char** argv) {
   pellar::PrepareProcess();
   const pellar::CommandLine line(argc, argv, "pellar");
-  return pellar::run(line.program, line.args);
+  return pellar::Run(line.program, line.args);
 }

@@ -244,7 +244,7 @@ BENCHMARK(BM_BlstBatchFloor)
 void BM_WholeCorpus(benchmark::State& state) {
   for (auto _ : state) {
     const pellar::FixtureRun run;  // one corpus run: its caches start empty
-    for (const pellar::Corpus& corpus : pellar::corpora()) {
+    for (const pellar::Corpus& corpus : pellar::Corpora()) {
       benchmark::DoNotOptimize(pellar::EncodeRows(corpus.generate()));
     }
   }

@@ -18,6 +18,6 @@ struct Corpus {
 };
 
 // The six core files.
-std::span<const Corpus> corpora();
+std::span<const Corpus> Corpora();
 
 }  // namespace pellar

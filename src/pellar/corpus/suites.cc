@@ -36,7 +36,7 @@ void SuiteFlag(Flags& flags, Suite* suite, std::string_view help) {
 }
 
 std::vector<Corpus> SuiteFiles(Suite suite) {
-  if (suite == Suite::kCore) return {corpora().begin(), corpora().end()};
+  if (suite == Suite::kCore) return {Corpora().begin(), Corpora().end()};
   std::vector<Corpus> files;
   for (const cases::CaseFile& f : cases::catalogue()) {
     files.push_back({f.file, [&f] { return cases::rowsOf(f); }});

@@ -23,14 +23,14 @@ namespace pellar {
 // The keys, hashes and signatures made so far, by voter index and message.
 class FixtureCache {
  public:
-  const qor::bls::SecretKey& key(std::int64_t i);
-  const qor::bls::PublicKey& publicKey(std::int64_t i);
-  const qor::bls::MessageHash& hash(const qor::Bytes& msg);
-  const qor::Bytes& signature(std::int64_t i, const qor::Bytes& msg);
+  const qor::bls::SecretKey& Key(std::int64_t i);
+  const qor::bls::PublicKey& PublicKey(std::int64_t i);
+  const qor::bls::MessageHash& Hash(const qor::Bytes& msg);
+  const qor::Bytes& Signature(std::int64_t i, const qor::Bytes& msg);
 
  private:
   std::map<std::int64_t, qor::bls::SecretKey> keys_;
-  std::map<std::int64_t, qor::bls::PublicKey> publicKeys_;
+  std::map<std::int64_t, qor::bls::PublicKey> public_keys_;
   // Messages are keyed by their bytes as text: g++ 12 at -O3 misreads the comparison of byte
   // vectors as an overlong memcmp (-Wstringop-overread).
   std::map<std::string, qor::bls::MessageHash> hashes_;

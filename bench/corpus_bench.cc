@@ -47,7 +47,7 @@ void VerifyCert(benchmark::State& state, bool batch) {
   const pellar::FixtureRun run;
   const chain::QuorumCert qc = pellar::signedCert(n, static_cast<std::uint32_t>(n), chain::Orrin);
   const pellar::registry committee = pellar::registryFor(n);
-  const pellar::oneByOne plain(committee);
+  const pellar::OneByOne plain(committee);
   const chain::VoteVerifier* verifier =
       batch ? &committee : static_cast<const chain::VoteVerifier*>(&plain);
   for (auto _ : state) {
@@ -213,7 +213,7 @@ std::vector<blst_p1_affine> DecodedKeys(std::int64_t n) {
   std::vector<blst_p1_affine> pks(static_cast<std::size_t>(n));
   for (std::int64_t i = 0; i < n; ++i) {
     blst_p1_uncompress(&pks[static_cast<std::size_t>(i)],
-                       qor::bls::PublicKeyToCompressedBytes(pellar::certPublicKey(i)).data());
+                       qor::bls::PublicKeyToCompressedBytes(pellar::CertPublicKey(i)).data());
   }
   return pks;
 }
@@ -278,7 +278,7 @@ BENCHMARK(BM_ExtendedCorpus)
 // pairs, and one same-message batch check for each of the 20 judged certificates (1, 4, 21, 41
 // and 4 votes, then 15 of the 4-vote base certificate).
 void BM_CorpusFloor(benchmark::State& state) {
-  qor::chain::VotePosition votePos = pellar::fullPosition();
+  qor::chain::VotePosition votePos = pellar::FullPosition();
   votePos.Height = 42;
   votePos.Round = 1;
   const qor::Bytes voteMsg = chain::CanonicalVoteMessage(votePos);

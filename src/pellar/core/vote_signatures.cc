@@ -33,7 +33,7 @@ qor::Bytes rawKey(unsigned i) {
 }  // namespace
 
 std::vector<Row> voteSignatures() {
-  qor::chain::VotePosition pos = fullPosition();
+  qor::chain::VotePosition pos = FullPosition();
   pos.Height = 42;
   pos.Round = 1;
   const qor::Bytes msg = qor::chain::CanonicalVoteMessage(pos);

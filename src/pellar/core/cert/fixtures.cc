@@ -49,7 +49,8 @@ const bls::SecretKey& FixtureCache::Key(std::int64_t i) {
 
 const bls::PublicKey& FixtureCache::PublicKey(std::int64_t i) {
   auto it = public_keys_.find(i);
-  if (it == public_keys_.end()) it = public_keys_.emplace(i, bls::PublicFromSecretKey(Key(i))).first;
+  if (it == public_keys_.end())
+    it = public_keys_.emplace(i, bls::PublicFromSecretKey(Key(i))).first;
   return it->second;
 }
 
@@ -75,7 +76,7 @@ FixtureRun::FixtureRun() : outer_(current_cache) { current_cache = &cache_; }
 
 FixtureRun::~FixtureRun() { current_cache = outer_; }
 
-chain::VotePosition certPosition() { return fullPosition(); }
+chain::VotePosition certPosition() { return FullPosition(); }
 
 qor::ids::NodeID node(std::int64_t i) {
   qor::ids::NodeID id;
@@ -87,11 +88,11 @@ bls::SecretKey certKey(std::int64_t i) {
   return WithCache([&](FixtureCache& cache) { return cache.Key(i); });
 }
 
-bls::PublicKey certPublicKey(std::int64_t i) {
+bls::PublicKey CertPublicKey(std::int64_t i) {
   return WithCache([&](FixtureCache& cache) { return cache.PublicKey(i); });
 }
 
-qor::Bytes voteSignature(std::int64_t i, const qor::Bytes& msg) {
+qor::Bytes VoteSignature(std::int64_t i, const qor::Bytes& msg) {
   return WithCache([&](FixtureCache& cache) { return cache.Signature(i, msg); });
 }
 

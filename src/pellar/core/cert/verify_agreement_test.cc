@@ -53,7 +53,7 @@ void ExpectSame(const qor::errors::Status& got, const qor::errors::Status& want)
 qor::errors::Status ExpectSameVerdict(const chain::QuorumCert& c, std::int64_t n) {
   static const std::vector<std::unique_ptr<Workers>> contexts = Contexts();
   const registry committee = registryFor(n);
-  const oneByOne plain(committee);
+  const OneByOne plain(committee);
   const qor::errors::Status byVote = chain::Verify(&c, &plain, 0);
   ExpectSame(chain::Verify(&c, &committee, 0), byVote);
   for (const auto& workers : contexts) {
@@ -82,7 +82,7 @@ TEST(VerifyAgreementTest, BatchAndVoteByVoteAgreeOnManyBrokenCertificates) {
   const std::pair<const char*, Mutation> mutations[] = {
       {"signature over another message",
        [](chain::QuorumCert& c, std::size_t i, std::size_t, const qor::Bytes& other) {
-         c.Votes[i].Signature = voteSignature(static_cast<std::int64_t>(i), other);
+         c.Votes[i].Signature = VoteSignature(static_cast<std::int64_t>(i), other);
        }},
       {"flipped signature bit",
        [](chain::QuorumCert& c, std::size_t i, std::size_t j, const qor::Bytes&) {
@@ -149,7 +149,7 @@ TEST(VerifyAgreementTest, OneBadSignatureIsFoundWhicheverVoteHoldsIt) {
   for (std::int64_t bad = 0; bad < n; ++bad) {
     SCOPED_TRACE(bad);
     chain::QuorumCert c = signedCert(n, static_cast<std::uint32_t>(n), chain::Orrin);
-    c.Votes[static_cast<std::size_t>(bad)].Signature = voteSignature(bad, otherMessage);
+    c.Votes[static_cast<std::size_t>(bad)].Signature = VoteSignature(bad, otherMessage);
     const qor::errors::Status got = ExpectSameVerdict(c, n);
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().Text(), "chain: cert vote signature failed verification: vote " +
@@ -168,7 +168,7 @@ chain::QuorumCert CertAt(std::uint64_t height) {
   c.Position.Height += height;
   const qor::Bytes msg = chain::CanonicalVoteMessage(c.Position);
   for (std::size_t i = 0; i < c.Votes.size(); ++i) {
-    c.Votes[i].Signature = voteSignature(static_cast<std::int64_t>(i), msg);
+    c.Votes[i].Signature = VoteSignature(static_cast<std::int64_t>(i), msg);
   }
   return c;
 }
@@ -204,7 +204,7 @@ TEST(VerifyAgreementTest, ManyCertificatesAtOnceGetWhatEachGetsAlone) {
   const std::pair<const char*, Change> changes[] = {
       {"valid", [](chain::QuorumCert&) {}},
       {"signature over another message",
-       [&](chain::QuorumCert& c) { c.Votes[2].Signature = voteSignature(2, otherMessage); }},
+       [&](chain::QuorumCert& c) { c.Votes[2].Signature = VoteSignature(2, otherMessage); }},
       {"flipped signature bit", [](chain::QuorumCert& c) { c.Votes[5].Signature[40] ^= 0x10; }},
       {"signature of another vote",
        [](chain::QuorumCert& c) { c.Votes[6].Signature = c.Votes[0].Signature; }},
@@ -224,13 +224,13 @@ TEST(VerifyAgreementTest, ManyCertificatesAtOnceGetWhatEachGetsAlone) {
       {"unknown voter", [](chain::QuorumCert& c) { c.Votes[7].NodeID = node(100); }},
       {"unknown voter after a bad signature",
        [&](chain::QuorumCert& c) {
-         c.Votes[1].Signature = voteSignature(1, otherMessage);
+         c.Votes[1].Signature = VoteSignature(1, otherMessage);
          c.Votes[7].NodeID = node(100);
        }},
       {"reject vote", [](chain::QuorumCert& c) { c.Votes[4].Accept = false; }},
       {"reject vote after a bad signature",
        [&](chain::QuorumCert& c) {
-         c.Votes[0].Signature = voteSignature(0, otherMessage);
+         c.Votes[0].Signature = VoteSignature(0, otherMessage);
          c.Votes[1].Accept = false;
        }},
       {"unsorted", [](chain::QuorumCert& c) { std::swap(c.Votes[2], c.Votes[3]); }},

@@ -16,15 +16,15 @@ namespace {
 
 namespace bls = qor::bls;
 
-// Byte j of key i is ((j + keyStep * i) mod 256) XOR keyMask, and byte 0 is then i + 1: the keys
+// Byte j of key i is ((j + kKeyStep * i) mod 256) XOR kKeyMask, and byte 0 is then i + 1: the keys
 // lie between 2^248 and 2^250, below the group order, and differ at least in byte 0.
-constexpr std::uint8_t keyStep = 0x1d;
-constexpr std::uint8_t keyMask = 0x5c;
+constexpr std::uint8_t kKeyStep = 0x1d;
+constexpr std::uint8_t kKeyMask = 0x5c;
 
-qor::Bytes rawKey(unsigned i) {
+qor::Bytes RawKey(unsigned i) {
   qor::Bytes raw(bls::SecretKeyLen);
   for (unsigned j = 0; j < raw.size(); ++j) {
-    raw[j] = static_cast<std::uint8_t>(((j + keyStep * i) % 256) ^ keyMask);
+    raw[j] = static_cast<std::uint8_t>(((j + kKeyStep * i) % 256) ^ kKeyMask);
   }
   raw[0] = static_cast<std::uint8_t>(i + 1);
   return raw;
@@ -44,7 +44,7 @@ std::vector<Row> voteSignatures() {
   std::vector<bls::SecretKey> keys;
   std::vector<bls::KeyedSignature> signatures;
   for (unsigned i = 0; i < 3; ++i) {
-    auto key = bls::SecretKeyFromBytes(rawKey(i));
+    auto key = bls::SecretKeyFromBytes(RawKey(i));
     if (!key) Fatal(key.error().Text());
     signatures.push_back({bls::PublicFromSecretKey(*key), bls::SignHashed(*key, hash)});
     keys.push_back(*std::move(key));

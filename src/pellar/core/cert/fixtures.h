@@ -87,8 +87,8 @@ class OneByOne final : public qor::chain::VoteVerifier {
  public:
   explicit OneByOne(const registry& r) : r_(r) {}
   [[nodiscard]] bool VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
-                                std::uint64_t epochHeight) const override {
-    return r_.VerifyVote(voter, msg, sig, epochHeight);
+                                std::uint64_t epoch_height) const override {
+    return r_.VerifyVote(voter, msg, sig, epoch_height);
   }
 
  private:

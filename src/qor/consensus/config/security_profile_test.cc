@@ -296,7 +296,7 @@ TEST(ComputeHashTest, StrictMessageElementByElement) {
   };
   std::string expected;
   for (const std::string& row : rows) expected += row;
-  EXPECT_EQ(hex::Encode(sp800185::tupleHashMessage(profileHashTuple(strict()), kProfileHashSize)),
+  EXPECT_EQ(hex::Encode(sp800185::TupleHashMessage(profileHashTuple(strict()), kProfileHashSize)),
             expected);
 }
 

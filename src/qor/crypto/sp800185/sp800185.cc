@@ -29,7 +29,7 @@ using MD = std::unique_ptr<EVP_MD, MDFree>;
 using MDCtx = std::unique_ptr<EVP_MD_CTX, MDCtxFree>;
 
 // Keccak[512] with cSHAKE's domain bits and an extendable output; fetched once, freed at exit.
-const EVP_MD* keccakCSHAKE256() {
+const EVP_MD* KeccakCSHAKE256() {
   static const MD md(EVP_MD_fetch(nullptr, "KECCAK-KMAC-256", nullptr));
   return md.get();
 }
@@ -43,7 +43,7 @@ void opensslSponge(bool shake, ByteView prefix, ByteView x, std::span<std::uint8
   const MDCtx ctx(EVP_MD_CTX_new());
   const bool ok =
       ctx != nullptr &&
-      EVP_DigestInit_ex2(ctx.get(), shake ? shake256() : keccakCSHAKE256(), nullptr) == 1 &&
+      EVP_DigestInit_ex2(ctx.get(), shake ? shake256() : KeccakCSHAKE256(), nullptr) == 1 &&
       EVP_DigestUpdate(ctx.get(), prefix.data(), prefix.size()) == 1 &&
       EVP_DigestUpdate(ctx.get(), x.data(), x.size()) == 1 &&
       EVP_DigestFinalXOF(ctx.get(), out.data(), out.size()) == 1;
@@ -109,7 +109,7 @@ Bytes encodeStringSP800185Profile(ByteView s) {
   return out;
 }
 
-Bytes cSHAKE256On(Sponge sponge, ByteView x, std::size_t out_len, std::string_view n,
+Bytes CSHAKE256On(Sponge sponge, ByteView x, std::size_t out_len, std::string_view n,
                   std::string_view s) {
   Bytes out(out_len);
   const bool shake = n.empty() && s.empty();
@@ -126,11 +126,11 @@ Bytes cSHAKE256On(Sponge sponge, ByteView x, std::size_t out_len, std::string_vi
   return out;
 }
 
-Bytes cSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string_view s) {
-  return cSHAKE256On(kSponge, x, out_len, n, s);
+Bytes CSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string_view s) {
+  return CSHAKE256On(kSponge, x, out_len, n, s);
 }
 
-Bytes tupleHashMessage(std::span<const Bytes> tuple, std::size_t out_len) {
+Bytes TupleHashMessage(std::span<const Bytes> tuple, std::size_t out_len) {
   std::size_t size = 0;
   for (const Bytes& e : tuple) size += e.size() + 9;  // at most 9 bytes of length
   Bytes out;
@@ -142,7 +142,7 @@ Bytes tupleHashMessage(std::span<const Bytes> tuple, std::size_t out_len) {
 }
 
 Bytes TupleHash256(std::span<const Bytes> tuple, std::size_t out_len, std::string_view s) {
-  return cSHAKE256(tupleHashMessage(tuple, out_len), out_len, "TupleHash", s);
+  return CSHAKE256(TupleHashMessage(tuple, out_len), out_len, "TupleHash", s);
 }
 
 }  // namespace qor::sp800185

@@ -38,7 +38,7 @@ std::uint8_t* PutID(std::uint8_t* p, const ids::ID& id) {
 
 // The checks of vote i that need no signature work: its voter above the one before, and an
 // accept vote.
-errors::Status cheapCheck(const std::vector<SignedVote>& votes, std::size_t i) {
+errors::Status CheapCheck(const std::vector<SignedVote>& votes, std::size_t i) {
   using errors::Errorf;
   if (i > 0 && !(votes[i - 1].NodeID < votes[i].NodeID)) {
     return std::unexpected(Errorf("%w: vote %d", ErrQCNotStrictlyIncreasing, i));
@@ -109,7 +109,7 @@ errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
   std::size_t k = 0;
   errors::Status refusal = errors::Ok();
   while (k < votes.size()) {
-    refusal = cheapCheck(votes, k);
+    refusal = CheapCheck(votes, k);
     if (!refusal) break;
     ++k;
   }

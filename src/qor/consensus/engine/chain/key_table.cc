@@ -114,8 +114,8 @@ class Recording final : public VoteVerifier {
 // The table's verifier, but FirstInvalidVote answers what was found for it.
 class Answered final : public VoteVerifier {
  public:
-  Answered(const KeyTable& table, std::size_t firstInvalid)
-      : table_(table), firstInvalid_(firstInvalid) {}
+  Answered(const KeyTable& table, std::size_t first_invalid)
+      : table_(table), first_invalid_(first_invalid) {}
 
   [[nodiscard]] bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
                                 std::uint64_t epochHeight) const override {
@@ -124,12 +124,12 @@ class Answered final : public VoteVerifier {
   [[nodiscard]] std::size_t FirstInvalidVote(std::span<const SignedVote> /*votes*/,
                                              ByteView /*msg*/,
                                              std::uint64_t /*epochHeight*/) const override {
-    return firstInvalid_;
+    return first_invalid_;
   }
 
  private:
   const KeyTable& table_;
-  std::size_t firstInvalid_;
+  std::size_t first_invalid_;
 };
 
 }  // namespace

@@ -150,15 +150,15 @@ TEST(MarshalBinaryTest, AbsentCertificateIsErrQCNil) {
 
 TEST(MarshalBinaryTest, LengthFieldsRefuseWhatDoesNotFitInsteadOfWrapping) {
   constexpr std::size_t kMax = 0xFFFFFFFF;
-  EXPECT_EQ(qcVoteCountField(kMax), 0xFFFFFFFFu);
-  EXPECT_EQ(qcSignatureLengthField(7, kMax), 0xFFFFFFFFu);
+  EXPECT_EQ(QCVoteCountField(kMax), 0xFFFFFFFFu);
+  EXPECT_EQ(QCSignatureLengthField(7, kMax), 0xFFFFFFFFu);
 
-  const auto count = qcVoteCountField(kMax + 1);
+  const auto count = QCVoteCountField(kMax + 1);
   ASSERT_FALSE(count);
   EXPECT_TRUE(count.error().Is(ErrQCTooLarge));
   EXPECT_EQ(count.error().Text(), "chain: quorum cert too large to encode: 4294967296 votes");
 
-  const auto length = qcSignatureLengthField(7, kMax + 2);
+  const auto length = QCSignatureLengthField(7, kMax + 2);
   ASSERT_FALSE(length);
   EXPECT_TRUE(length.error().Is(ErrQCTooLarge));
   EXPECT_EQ(length.error().Text(),

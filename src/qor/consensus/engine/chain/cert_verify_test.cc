@@ -65,7 +65,7 @@ class RecordingVerifier final : public VoteVerifier {
     ids::NodeID voter;
     Bytes msg;
     Bytes sig;
-    std::uint64_t epochHeight;
+    std::uint64_t epoch_height;
   };
 
   explicit RecordingVerifier(const std::vector<ids::NodeID>& known) {
@@ -73,9 +73,9 @@ class RecordingVerifier final : public VoteVerifier {
   }
 
   bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
-                  std::uint64_t epochHeight) const override {
+                  std::uint64_t epoch_height) const override {
     calls_.push_back(
-        {voter, Bytes(msg.begin(), msg.end()), Bytes(sig.begin(), sig.end()), epochHeight});
+        {voter, Bytes(msg.begin(), msg.end()), Bytes(sig.begin(), sig.end()), epoch_height});
     const auto it = known_.find(voter);
     return it != known_.end() &&
            std::equal(sig.begin(), sig.end(), it->second.begin(), it->second.end());
@@ -99,7 +99,7 @@ void ExpectCalledForFirst(const RecordingVerifier& verifier, const QuorumCert& q
     EXPECT_EQ(calls[i].voter, qc.Votes[i].NodeID);
     EXPECT_EQ(calls[i].sig, qc.Votes[i].Signature);
     EXPECT_EQ(calls[i].msg, msg);
-    EXPECT_EQ(calls[i].epochHeight, kEpoch);
+    EXPECT_EQ(calls[i].epoch_height, kEpoch);
   }
 }
 
@@ -246,10 +246,10 @@ class BatchOnly final : public VoteVerifier {
     return false;
   }
   std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
-                               std::uint64_t epochHeight) const override {
+                               std::uint64_t epoch_height) const override {
     asked.push_back(votes.size());
     EXPECT_EQ(Bytes(msg.begin(), msg.end()), CanonicalVoteMessage(Position()));
-    EXPECT_EQ(epochHeight, kEpoch);
+    EXPECT_EQ(epoch_height, kEpoch);
     return std::min(first_invalid_, votes.size());
   }
   mutable std::vector<std::size_t> asked;  // the number of votes of each call

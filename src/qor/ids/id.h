@@ -24,7 +24,7 @@ QOR_EXPORT extern const errors::Sentinel errShortNodeID;
 QOR_EXPORT extern const errors::Sentinel errMissingQuotes;
 QOR_EXPORT extern const errors::Sentinel ErrMissingPrefix;
 
-inline constexpr std::string_view NodeIDPrefix = "NodeID-";
+inline constexpr std::string_view kNodeIDPrefix = "NodeID-";
 
 struct ID {
   std::array<std::uint8_t, 32> bytes{};

@@ -40,9 +40,9 @@ Bytes Checksum(ByteView bytes, std::size_t length) {
 }
 
 errors::Result<Hash160> ToHash160(ByteView bytes) {
-  if (bytes.size() != AddrLen) {
+  if (bytes.size() != kAddrLen) {
     return std::unexpected(errors::Errorf("%w: expected %d bytes but got %d", ErrInvalidHashLen,
-                                          AddrLen, bytes.size()));
+                                          kAddrLen, bytes.size()));
   }
   Hash160 out;
   std::copy(bytes.begin(), bytes.end(), out.begin());

@@ -65,21 +65,21 @@ errors::Result<ShortID> ToShortID(ByteView bytes) {
   return ShortID{*h};
 }
 
-errors::Result<ShortID> ShortFromString(std::string_view idStr) {
-  errors::Result<qor::Bytes> payload = cb58::Decode(idStr);
+errors::Result<ShortID> ShortFromString(std::string_view id_str) {
+  errors::Result<qor::Bytes> payload = cb58::Decode(id_str);
   if (!payload) return std::unexpected(std::move(payload.error()));
   return ToShortID(*payload);
 }
 
-errors::Result<ShortID> ShortFromPrefixedString(std::string_view idStr, std::string_view prefix) {
-  if (!idStr.starts_with(prefix)) {
-    return std::unexpected(errors::Errorf("ID: %s %w: %s", idStr, ErrMissingPrefix, prefix));
+errors::Result<ShortID> ShortFromPrefixedString(std::string_view id_str, std::string_view prefix) {
+  if (!id_str.starts_with(prefix)) {
+    return std::unexpected(errors::Errorf("ID: %s %w: %s", id_str, ErrMissingPrefix, prefix));
   }
-  return ShortFromString(idStr.substr(prefix.size()));
+  return ShortFromString(id_str.substr(prefix.size()));
 }
 
-errors::Result<NodeID> NodeIDFromString(std::string_view nodeIDStr) {
-  errors::Result<ShortID> id = ShortFromPrefixedString(nodeIDStr, kNodeIDPrefix);
+errors::Result<NodeID> NodeIDFromString(std::string_view node_id_str) {
+  errors::Result<ShortID> id = ShortFromPrefixedString(node_id_str, kNodeIDPrefix);
   if (!id) return std::unexpected(std::move(id.error()));
   return NodeID{id->bytes};
 }

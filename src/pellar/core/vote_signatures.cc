@@ -58,9 +58,9 @@ std::vector<Row> voteSignatures() {
     rows.push_back(Row{
         {"name", "vote_sig/" + std::to_string(i)},
         {"sk", qor::hex::Encode(bls::SecretKeyToBytes(keys[i]))},
-        {"pk", qor::hex::Encode(bls::PublicKeyToCompressedBytes(signatures[i].Key))},
+        {"pk", qor::hex::Encode(bls::PublicKeyToCompressedBytes(signatures[i].key))},
         {"message", qor::hex::Encode(msg)},
-        {"sig", qor::hex::Encode(bls::SignatureToBytes(signatures[i].Sig))},
+        {"sig", qor::hex::Encode(bls::SignatureToBytes(signatures[i].sig))},
     });
   }
   return rows;

@@ -565,7 +565,7 @@ class Check {
 template <class Entry>
 std::size_t usableKeys(std::span<const Entry> batch) {
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    const blst_p1_affine* key = Access::Get(batch[i].Key);
+    const blst_p1_affine* key = Access::Get(batch[i].key);
     if (key == nullptr || blst_p1_affine_is_inf(key)) return i;
   }
   return batch.size();
@@ -580,7 +580,7 @@ std::size_t FirstInvalidSignature(std::span<const KeyedSignature> batch, const M
   std::vector<Input> inputs;
   inputs.reserve(usable);
   for (const KeyedSignature& entry : batch.first(usable)) {
-    inputs.push_back({Access::Get(entry.Key), Access::Get(entry.Sig), {}});
+    inputs.push_back({Access::Get(entry.key), Access::Get(entry.sig), {}});
   }
   Check check(nullptr, {{{}, hashPoint, 0, usable}}, std::move(inputs));
   return check.FirstInvalid(systemRandom)[0];
@@ -596,12 +596,12 @@ std::vector<std::size_t> firstInvalidSignatures(std::span<const MessageBatch> ba
     std::vector<Input> inputs;
     std::size_t to = from;
     for (; to < batches.size(); ++to) {
-      const std::span<const KeyedSignatureBytes> entries = batches[to].Entries;
+      const std::span<const KeyedSignatureBytes> entries = batches[to].entries;
       const std::size_t usable = usableKeys(entries);
       if (to > from && inputs.size() + usable > kMaxEntriesPerCheck) break;
-      groups.push_back({batches[to].Msg, nullptr, inputs.size(), usable});
+      groups.push_back({batches[to].msg, nullptr, inputs.size(), usable});
       for (const KeyedSignatureBytes& entry : entries.first(usable)) {
-        inputs.push_back({Access::Get(entry.Key), nullptr, entry.Sig});
+        inputs.push_back({Access::Get(entry.key), nullptr, entry.sig});
       }
     }
     Check check(Access::Get(workers), std::move(groups), std::move(inputs));

@@ -119,7 +119,7 @@ TEST(BatchTest, BatchesOfEverySizeAddUpExactly) {
       batchB.push_back({b.keys[i], b.sigs[i]});
     }
     std::vector<KeyedSignatureBytes> wrong = batchB;
-    wrong.back().Sig = a.sigs[(n - 1) % kEntries];
+    wrong.back().sig = a.sigs[(n - 1) % kEntries];
     const MessageBatch both[] = {{msgA, batchA}, {msgB, batchB}, {msgB, wrong}};
     const std::vector<std::size_t> want{n, n, n - 1};
     EXPECT_EQ(FirstInvalidSignatures(both, nullptr), want);
@@ -183,7 +183,7 @@ TEST(BatchTest, ManyMessagesAtOnceGiveEachBatchItsOwnAnswer) {
     Workers workers(threads);
     EXPECT_EQ(FirstInvalidSignatures(batches, &workers), mixed.want);
     for (std::size_t b = 0; b < batches.size(); ++b) {
-      EXPECT_EQ(FirstInvalidSignature(batches[b].Entries, batches[b].Msg, &workers), mixed.want[b])
+      EXPECT_EQ(FirstInvalidSignature(batches[b].entries, batches[b].msg, &workers), mixed.want[b])
           << b;
     }
   }
@@ -222,7 +222,7 @@ TEST(BatchTest, ManyBatchesBeyondOneEquationKeepTheirAnswers) {
   std::vector<MessageBatch> batches(300, MessageBatch{msg, good});  // 4800 signatures
   std::vector<std::size_t> want(batches.size(), 16);
   for (const std::size_t b : {0u, 255u, 256u, 299u}) {
-    batches[b].Entries = broken;
+    batches[b].entries = broken;
     want[b] = 9;
   }
   Workers two(2);

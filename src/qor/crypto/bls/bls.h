@@ -147,11 +147,11 @@ QOR_EXPORT Bytes SignatureToBytes(const Signature& sig);
 
 // A signature and the public key it must verify under.
 struct KeyedSignature {
-  PublicKey Key;
-  Signature Sig;
+  PublicKey key;
+  Signature sig;
 };
 
-// The index of the first entry for which Verify(Key, Sig, msg) would be false, where `hash` is
+// The index of the first entry for which Verify(key, sig, msg) would be false, where `hash` is
 // HashMessage(msg); batch.size() when every entry verifies. An absent hash makes every entry
 // invalid.
 //
@@ -170,8 +170,8 @@ struct KeyedSignature {
 
 // A public key and the encoding of a signature that must verify under it.
 struct KeyedSignatureBytes {
-  PublicKey Key;
-  ByteView Sig;
+  PublicKey key;
+  ByteView sig;
 };
 
 class Workers;
@@ -188,11 +188,11 @@ class Workers;
 
 // Signatures over one message, each with the key it must verify under.
 struct MessageBatch {
-  ByteView Msg;
-  std::span<const KeyedSignatureBytes> Entries;
+  ByteView msg;
+  std::span<const KeyedSignatureBytes> entries;
 };
 
-// For each of `batches`, in order, what FirstInvalidSignature(batch.Entries, batch.Msg, workers)
+// For each of `batches`, in order, what FirstInvalidSignature(batch.entries, batch.msg, workers)
 // answers, found together: each message is hashed once, every signature gets its own scalar, and
 // one equation, prod_b e(sum r_i*pk_i, H(msg_b)) = e(g1, sum r_i*sig_i) over the entries of every
 // batch, with one final exponentiation, stands for them all (for as many batches as make up some

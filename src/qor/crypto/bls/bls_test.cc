@@ -380,34 +380,34 @@ TEST(BlsTest, FirstInvalidSignatureFindsTheFirstEntryVerifyRefuses) {
       {"empty batch", [](auto& b) { b.clear(); }, 0},
       {"one valid entry", [](auto& b) { b.resize(1); }, 1},
       {"two valid entries", [](auto& b) { b.resize(2); }, 2},
-      {"another message at 1", [&](auto& b) { b[1].Sig = otherMessage; }, 1},
-      {"another signer's signature at 3", [](auto& b) { b[3].Sig = b[0].Sig; }, 3},
-      {"absent key at 2", [](auto& b) { b[2].Key = PublicKey{}; }, 2},
-      {"absent signature at 0", [](auto& b) { b[0].Sig = Signature{}; }, 0},
-      {"infinity signature at 2", [&](auto& b) { b[2].Sig = infinity; }, 2},
+      {"another message at 1", [&](auto& b) { b[1].sig = otherMessage; }, 1},
+      {"another signer's signature at 3", [](auto& b) { b[3].sig = b[0].sig; }, 3},
+      {"absent key at 2", [](auto& b) { b[2].key = PublicKey{}; }, 2},
+      {"absent signature at 0", [](auto& b) { b[0].sig = Signature{}; }, 0},
+      {"infinity signature at 2", [&](auto& b) { b[2].sig = infinity; }, 2},
       {"a bad entry before an absent one",
        [&](auto& b) {
-         b[1].Sig = otherMessage;
-         b[3].Key = PublicKey{};
+         b[1].sig = otherMessage;
+         b[3].key = PublicKey{};
        },
        1},
       {"an absent entry before a bad one",
        [&](auto& b) {
-         b[1].Key = PublicKey{};
-         b[3].Sig = otherMessage;
+         b[1].key = PublicKey{};
+         b[3].sig = otherMessage;
        },
        1},
       // The sum of the signatures is unchanged, so plain aggregation would accept this.
-      {"signatures swapped between two signers", [](auto& b) { std::swap(b[1].Sig, b[2].Sig); }, 1},
+      {"signatures swapped between two signers", [](auto& b) { std::swap(b[1].sig, b[2].sig); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<KeyedSignature> batch = Batch(msg);
     c.mutate(batch);
     // The case means what it says: Verify accepts the entries before `want` and refuses it.
-    for (std::size_t i = 0; i < c.want; ++i) EXPECT_TRUE(Verify(batch[i].Key, batch[i].Sig, msg));
+    for (std::size_t i = 0; i < c.want; ++i) EXPECT_TRUE(Verify(batch[i].key, batch[i].sig, msg));
     if (c.want < batch.size()) {
-      EXPECT_FALSE(Verify(batch[c.want].Key, batch[c.want].Sig, msg));
+      EXPECT_FALSE(Verify(batch[c.want].key, batch[c.want].sig, msg));
     }
     EXPECT_EQ(FirstInvalidSignature(batch, hash), c.want);
   }
@@ -423,7 +423,7 @@ TEST(BlsTest, FirstInvalidSignatureFindsOneBadEntryWherever) {
     const std::vector<KeyedSignature> valid = Batch(msg, n);
     for (std::size_t bad = 0; bad < n; ++bad) {
       std::vector<KeyedSignature> batch = valid;
-      batch[bad].Sig = otherMessage;
+      batch[bad].sig = otherMessage;
       EXPECT_EQ(FirstInvalidSignature(batch, hash), bad) << n;
     }
   }

@@ -116,7 +116,7 @@ int Run() {
   // short, keep one vote and declare threshold 1 (Verify alone would accept that), or change the
   // unsigned tier.
   qor::Bytes tampered = *wire;
-  tampered[chain::qcHeaderSize + (chain::qcVoteFixed + bls::SignatureLen) + chain::qcVoteFixed +
+  tampered[chain::qcHeaderSize + (chain::qcVoteFixed + bls::kSignatureLen) + chain::qcVoteFixed +
            10] ^= 0x01;
   const qor::Bytes truncated(wire->begin(), wire->end() - 1);
   chain::QuorumCert lone = qc;

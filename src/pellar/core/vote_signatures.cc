@@ -22,7 +22,7 @@ constexpr std::uint8_t kKeyStep = 0x1d;
 constexpr std::uint8_t kKeyMask = 0x5c;
 
 qor::Bytes RawKey(unsigned i) {
-  qor::Bytes raw(bls::SecretKeyLen);
+  qor::Bytes raw(bls::kSecretKeyLen);
   for (unsigned j = 0; j < raw.size(); ++j) {
     raw[j] = static_cast<std::uint8_t>(((j + kKeyStep * i) % 256) ^ kKeyMask);
   }

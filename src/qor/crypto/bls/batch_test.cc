@@ -54,7 +54,7 @@ struct Breakage {
 
 std::vector<Breakage> Breakages() {
   const Bytes otherMessageSig = SignatureToBytes(Sign(Key(0), FromText("other")));
-  Bytes infinity(SignatureLen, 0);
+  Bytes infinity(kSignatureLen, 0);
   infinity[0] = 0xC0;
   return {
       {"signature of another message",

@@ -56,7 +56,7 @@ errors::Result<Signature> SecretKey::Sign(ByteView msg) const {
 }
 
 errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed) {
-  if (seed.size() < MinSeedLen) {
+  if (seed.size() < kMinSeedLen) {
     return std::unexpected(errors::Error::Plain("seed must be at least 32 bytes"));
   }
   auto value = Access::NewSecret();
@@ -65,7 +65,7 @@ errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed) {
 }
 
 errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes) {
-  if (skBytes.size() != SecretKeyLen) {
+  if (skBytes.size() != kSecretKeyLen) {
     return std::unexpected(errors::Error(ErrFailedSecretKeyDeserialize));
   }
   auto value = Access::NewSecret();
@@ -81,7 +81,7 @@ errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes) {
 Bytes SecretKeyToBytes(const SecretKey& sk) {
   const blst_scalar* scalar = Access::Get(sk);
   if (scalar == nullptr) return {};
-  Bytes out(SecretKeyLen);
+  Bytes out(kSecretKeyLen);
   blst_bendian_from_scalar(out.data(), scalar);
   return out;
 }
@@ -109,15 +109,15 @@ Signature SignHashed(const SecretKey& sk, const MessageHash& hash) {
 Bytes PublicKeyToCompressedBytes(const PublicKey& pk) {
   const blst_p1_affine* point = Access::Get(pk);
   if (point == nullptr) return {};
-  Bytes out(PublicKeyLen);
+  Bytes out(kPublicKeyLen);
   blst_p1_affine_compress(out.data(), point);
   return out;
 }
 
 errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes) {
-  if (pkBytes.size() != PublicKeyLen) {
+  if (pkBytes.size() != kPublicKeyLen) {
     return std::unexpected(errors::Errorf("%w: expected %d bytes but got %d", ErrPublicKeyLength,
-                                          PublicKeyLen, pkBytes.size()));
+                                          kPublicKeyLen, pkBytes.size()));
   }
   blst_p1_affine point;
   switch (blst_p1_uncompress(&point, pkBytes.data())) {
@@ -139,13 +139,13 @@ errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes) {
 Bytes SignatureToBytes(const Signature& sig) {
   const blst_p2_affine* point = Access::Get(sig);
   if (point == nullptr) return {};
-  Bytes out(SignatureLen);
+  Bytes out(kSignatureLen);
   blst_p2_affine_compress(out.data(), point);
   return out;
 }
 
 const errors::Sentinel* decodeSignature(ByteView sigBytes, blst_p2_affine& out) {
-  if (sigBytes.size() != SignatureLen) return &ErrFailedSignatureDecompress;
+  if (sigBytes.size() != kSignatureLen) return &ErrFailedSignatureDecompress;
   if (blst_p2_uncompress(&out, sigBytes.data()) != BLST_SUCCESS) {
     return &ErrFailedSignatureDecompress;
   }

@@ -38,10 +38,10 @@ QOR_EXPORT extern const errors::Sentinel ErrPublicKeyNotOnCurve;
 QOR_EXPORT extern const errors::Sentinel ErrPublicKeyInfinity;
 QOR_EXPORT extern const errors::Sentinel ErrPublicKeyNotInGroup;
 
-inline constexpr std::size_t SecretKeyLen = 32;
-inline constexpr std::size_t PublicKeyLen = 48;
-inline constexpr std::size_t SignatureLen = 96;
-inline constexpr std::size_t MinSeedLen = 32;
+inline constexpr std::size_t kSecretKeyLen = 32;
+inline constexpr std::size_t kPublicKeyLen = 48;
+inline constexpr std::size_t kSignatureLen = 96;
+inline constexpr std::size_t kMinSeedLen = 32;
 
 // The domain separation tag of every signature, 43 bytes, no terminator.
 inline constexpr char dstSignature[] = "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_";

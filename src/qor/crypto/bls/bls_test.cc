@@ -104,7 +104,7 @@ TEST(BlsTest, KnownPublicKeyAndEncodings) {
             "97f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af0"
             "0adb22c6bb");
   const Bytes sig = SignatureToBytes(*sk.Sign(FromText("abc")));
-  ASSERT_EQ(sig.size(), SignatureLen);
+  ASSERT_EQ(sig.size(), kSignatureLen);
   EXPECT_EQ(sig[0] & 0xc0, 0x80);  // compressed, not infinity
 }
 
@@ -152,7 +152,7 @@ TEST(BlsTest, SignAndVerify) {
                   popTag.size(), nullptr, 0);
   blst_p2 other;
   blst_sign_pk_in_g1(&other, &hash, &scalar);
-  Bytes otherBytes(SignatureLen);
+  Bytes otherBytes(kSignatureLen);
   blst_p2_compress(otherBytes.data(), &other);
   const auto otherSig = SignatureFromBytes(otherBytes);
   ASSERT_TRUE(otherSig.has_value());
@@ -447,7 +447,7 @@ TEST(BlsTest, FirstInvalidSignatureRefusesARogueKeyForgery) {
   blst_p1_cneg(&negatedVictim, true);
   blst_sk_to_pk_in_g1(&rogue, &x);
   blst_p1_add(&rogue, &rogue, &negatedVictim);
-  Bytes rogueBytes(PublicKeyLen);
+  Bytes rogueBytes(kPublicKeyLen);
   blst_p1_compress(rogueBytes.data(), &rogue);
 
   blst_p2 hash, xHash, victimSig, rogueSig;
@@ -458,7 +458,7 @@ TEST(BlsTest, FirstInvalidSignatureRefusesARogueKeyForgery) {
   blst_p2 negated = victimSig;
   blst_p2_cneg(&negated, true);
   blst_p2_add(&rogueSig, &xHash, &negated);
-  Bytes victimSigBytes(SignatureLen), rogueSigBytes(SignatureLen);
+  Bytes victimSigBytes(kSignatureLen), rogueSigBytes(kSignatureLen);
   blst_p2_compress(victimSigBytes.data(), &victimSig);
   blst_p2_compress(rogueSigBytes.data(), &rogueSig);
 

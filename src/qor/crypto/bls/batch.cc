@@ -95,7 +95,7 @@ std::size_t windowFor(std::size_t n) {
 // core between looks, in case that thread is not running. Without threads the work is done in
 // order, and what is waited for is always ready.
 template <class Ready>
-void waitUntil(const Ready& ready) {
+void WaitUntil(const Ready& ready) {
 #ifdef QOR_NO_THREADS
   while (!ready()) {
   }
@@ -286,7 +286,7 @@ class Check {
   // The threads for a check of `entries` signatures.
   std::size_t Threads(std::size_t entries) const {
     return std::clamp<std::size_t>(entries / kEntriesPerThread, 1,
-                                   pool_ != nullptr ? pool_->threads() : 1);
+                                   pool_ != nullptr ? pool_->Threads() : 1);
   }
 
   template <class Task>
@@ -458,12 +458,12 @@ class Check {
       }
       i -= keyItems_;
       if (i == 0) {
-        waitUntil([&] { return sigsDone_.load(std::memory_order_acquire) == sigSum_.Windows(); });
+        WaitUntil([&] { return sigsDone_.load(std::memory_order_acquire) == sigSum_.Windows(); });
         if (!sigTerms_.empty()) sigTotal_ = sigSum_.Sum(sigTerms_);
         contexts_[0].Add(sigTotal_, BLS12_381_NEG_G1);
       }
       if (i > 0 || runs_ == 0) {
-        waitUntil([&] { return keysDone_.load(std::memory_order_acquire) == keyItems_; });
+        WaitUntil([&] { return keysDone_.load(std::memory_order_acquire) == keyItems_; });
         // Run i - 1 of runs_, or all segments.
         const std::size_t n = segments_.size();
         const std::size_t from = runs_ == 0 ? 0 : (i - 1) * n / runs_;
@@ -541,7 +541,7 @@ class Check {
           continue;
         }
         i -= loads;
-        waitUntil([&] { return ready.load(std::memory_order_acquire); });
+        WaitUntil([&] { return ready.load(std::memory_order_acquire); });
         if (i >= equation->Items()) return;
         equation->Do(i, scratch);
       }

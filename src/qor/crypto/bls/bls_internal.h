@@ -50,7 +50,7 @@ struct MessageHash::Value {
 // the calling thread, in order.
 class WorkerPool {
  public:
-  unsigned threads() const { return 1; }
+  unsigned Threads() const { return 1; }
 
   template <class Task>
   void Run(std::size_t n, const Task& task) {
@@ -63,7 +63,7 @@ class WorkerPool {
 using StartThread = std::jthread (*)(std::function<void()> work);
 
 // std::jthread's own start.
-std::jthread startThread(std::function<void()> work);
+std::jthread StartStdThread(std::function<void()> work);
 
 // The threads behind a Workers: threads - 1 started by `start` when it is made. Run hands out
 // the tasks of one call: the calling thread takes them one at a time, and so does every worker
@@ -78,12 +78,12 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // The workers that started, and the calling thread.
-  unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
+  unsigned Threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
   // Runs task(0) to task(n - 1), each once, and returns when all have run. Tasks must not throw.
   template <class Task>
   void Run(std::size_t n, const Task& task) {
-    run(n, &task, [](const void* t, std::size_t i) { (*static_cast<const Task*>(t))(i); });
+    RunJob(n, &task, [](const void* t, std::size_t i) { (*static_cast<const Task*>(t))(i); });
   }
 
  private:
@@ -95,8 +95,8 @@ class WorkerPool {
     std::atomic<std::size_t> done{0};  // tasks that have run
   };
 
-  void run(std::size_t n, const void* task, void (*call)(const void*, std::size_t));
-  void serve();
+  void RunJob(std::size_t n, const void* task, void (*call)(const void*, std::size_t));
+  void Serve();
 
   std::mutex mutex_;
   std::condition_variable wake_;      // a worker waits here for a job

@@ -236,8 +236,8 @@ TEST(BatchTest, AFailedRandomSourceChecksEveryEntryAloneWithTheSameAnswers) {
   std::vector<std::vector<KeyedSignatureBytes>> entries;
   const std::vector<MessageBatch> batches = mixed.Batches(entries);
   Workers two(2);
-  EXPECT_EQ(firstInvalidSignatures(batches, &two, NoRandom), mixed.want);
-  EXPECT_EQ(firstInvalidSignatures(batches, nullptr, NoRandom), mixed.want);
+  EXPECT_EQ(FirstInvalidSignaturesFrom(batches, &two, NoRandom), mixed.want);
+  EXPECT_EQ(FirstInvalidSignaturesFrom(batches, nullptr, NoRandom), mixed.want);
 }
 
 // getentropy gives at most 256 bytes a call; 800 bytes are the scalars of 100 signatures. Each
@@ -245,7 +245,7 @@ TEST(BatchTest, AFailedRandomSourceChecksEveryEntryAloneWithTheSameAnswers) {
 TEST(BatchTest, SystemRandomFillsRequestsBeyondOneCallOfTheSource) {
   for (const std::size_t n : {256u, 800u, 4104u}) {
     std::vector<byte> out(n, 0);
-    ASSERT_TRUE(systemRandom(out)) << n;
+    ASSERT_TRUE(SystemRandom(out)) << n;
     for (auto word = out.begin(); word != out.end(); word += 8) {
       EXPECT_FALSE(std::all_of(word, word + 8, [](byte b) { return b == 0; }))
           << n << " " << (word - out.begin());

@@ -106,9 +106,9 @@ class QOR_EXPORT SecretKey {
 // "seed must be at least 32 bytes"; longer seeds are used whole.
 [[nodiscard]] QOR_EXPORT errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed);
 
-// The key whose big-endian encoding is `skBytes`, decoded in the secret scope. Anything but 32
+// The key whose big-endian encoding is `sk_bytes`, decoded in the secret scope. Anything but 32
 // bytes holding a value in 1 .. r-1 fails with ErrFailedSecretKeyDeserialize.
-[[nodiscard]] QOR_EXPORT errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes);
+[[nodiscard]] QOR_EXPORT errors::Result<SecretKey> SecretKeyFromBytes(ByteView sk_bytes);
 
 // 32 bytes, big-endian, leading zeros kept.
 QOR_EXPORT Bytes SecretKeyToBytes(const SecretKey& sk);
@@ -131,7 +131,7 @@ QOR_EXPORT Bytes PublicKeyToCompressedBytes(const PublicKey& pk);
 // (ErrPublicKeyEncoding), an x with no point on the curve (ErrPublicKeyNotOnCurve), the point at
 // infinity (ErrPublicKeyInfinity), a point outside the order-r subgroup, x = 0 among them
 // (ErrPublicKeyNotInGroup).
-[[nodiscard]] QOR_EXPORT errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes);
+[[nodiscard]] QOR_EXPORT errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pk_bytes);
 
 // 96 bytes, the compressed point.
 QOR_EXPORT Bytes SignatureToBytes(const Signature& sig);
@@ -139,7 +139,7 @@ QOR_EXPORT Bytes SignatureToBytes(const Signature& sig);
 // A signature from its compressed form. Checks in order: 96 bytes, then decompression (flags,
 // x below p, x on the curve), both failing with ErrFailedSignatureDecompress; then the order-r
 // subgroup, failing with ErrInvalidSignature. The point at infinity (0xc0, then zeros) decodes.
-[[nodiscard]] QOR_EXPORT errors::Result<Signature> SignatureFromBytes(ByteView sigBytes);
+[[nodiscard]] QOR_EXPORT errors::Result<Signature> SignatureFromBytes(ByteView sig_bytes);
 
 // True exactly when `sig` is a signature of `msg` under `pk`: false for any absent handle, an
 // infinity public key, a signature outside the subgroup or the point at infinity.

@@ -157,20 +157,20 @@ class Access {
 };
 
 // `msg` hashed to G2 with the signing tag.
-blst_p2 hashToG2(ByteView msg);
+blst_p2 HashToG2(ByteView msg);
 
-// The checks of SignatureFromBytes: null when `sigBytes` decodes, the point then in `out`;
+// The checks of SignatureFromBytes: null when `sig_bytes` decodes, the point then in `out`;
 // otherwise the sentinel it is refused with.
-const errors::Sentinel* decodeSignature(ByteView sigBytes, blst_p2_affine& out);
+const errors::Sentinel* DecodeSignature(ByteView sig_bytes, blst_p2_affine& out);
 
 // Fills `out` from a random source; false when the source fails.
 using RandomSource = bool (*)(std::span<byte> out);
 
 // getentropy, the operating system's source.
-bool systemRandom(std::span<byte> out);
+bool SystemRandom(std::span<byte> out);
 
 // FirstInvalidSignatures with the scalars drawn from `random`.
-std::vector<std::size_t> firstInvalidSignatures(std::span<const MessageBatch> batches,
-                                                Workers* workers, RandomSource random);
+std::vector<std::size_t> FirstInvalidSignaturesFrom(std::span<const MessageBatch> batches,
+                                                    Workers* workers, RandomSource random);
 
 }  // namespace qor::bls

@@ -1,6 +1,7 @@
-// Internals of the bls module, not installed: the values behind the handles and the one door into
-// them, signature decoding into a bare point, the pool behind Workers, and the batch check with
-// its random source; tests replace the way the pool starts threads and the random source.
+// Internals of the bls module, not installed: the values behind the handles and Access, the one
+// class that reads them; signature decoding into a bare point; the pool behind Workers; and the
+// batch check with its random source. Tests replace the way the pool starts threads and the
+// random source.
 #pragma once
 
 #include <blst.h>
@@ -108,7 +109,7 @@ class WorkerPool {
 };
 #endif
 
-// Builds handles around values and reads them back; the one door into the handles' insides.
+// Builds handles around values and reads them back: the only code that reaches into the handles.
 class Access {
  public:
   static std::shared_ptr<SecretKey::Value> NewSecret() {

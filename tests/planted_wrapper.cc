@@ -94,7 +94,7 @@ Result<Row> Planted(std::string_view fault, std::string_view op, const Row& in) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  pellar::prepareProcess();
+  pellar::PrepareProcess();
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s FAULT\n", argv[0]);
     return 2;

@@ -126,8 +126,8 @@ std::vector<Case> NodeIDCases() {
   parse("outside_alphabet", "NodeID-111111126DzLvVpBBbrzgVAVXctcH0");
   parse("changed_character", "NodeID-111111126DzLvVpBBbrzgVAVXctcHx");
   parse("too_short_for_checksum", "NodeID-111");
-  parse("payload_19_bytes", std::string(ids::NodeIDPrefix).append(Cb58(Repeat("00", 19))));
-  parse("payload_21_bytes", std::string(ids::NodeIDPrefix).append(Cb58(Repeat("00", 21))));
+  parse("payload_19_bytes", std::string(ids::kNodeIDPrefix).append(Cb58(Repeat("00", 19))));
+  parse("payload_21_bytes", std::string(ids::kNodeIDPrefix).append(Cb58(Repeat("00", 21))));
   // The JSON form: quoted text, "null" leaving the target as it was, and the refusals before and
   // after the quotes are looked at.
   const auto json = [&](std::string name, std::string text, std::string target = Repeat("00", 20)) {
@@ -247,10 +247,10 @@ std::string FixtureSk(std::int64_t i) { return Encode(bls::SecretKeyToBytes(cert
 
 // Voter i's public key and signatures, made once in a corpus run (FixtureRun).
 std::string FixturePk(std::int64_t i) {
-  return Encode(bls::PublicKeyToCompressedBytes(certPublicKey(i)));
+  return Encode(bls::PublicKeyToCompressedBytes(CertPublicKey(i)));
 }
 std::string FixtureSig(std::int64_t i, std::string_view msgHex) {
-  return Encode(voteSignature(i, *qor::hex::Decode(msgHex)));
+  return Encode(VoteSignature(i, *qor::hex::Decode(msgHex)));
 }
 
 std::string VoteMessageHex() { return Encode(chain::CanonicalVoteMessage(certPosition())); }
@@ -591,7 +591,7 @@ std::vector<Case> CertPolicyCases() {
   std::string nodes, pubkeys;
   for (std::int64_t i = 0; i < 4; ++i) {
     nodes += Encode(node(i).bytes);
-    pubkeys += Encode(bls::PublicKeyToCompressedBytes(certPublicKey(i)));
+    pubkeys += Encode(bls::PublicKeyToCompressedBytes(CertPublicKey(i)));
   }
   std::vector<Case> cases;
   const auto verify = [&](std::string name, const chain::QuorumCert& c) {

@@ -72,7 +72,7 @@ void BM_DiffBlsFloor(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t i = 0; i < kBatch; ++i, at = (at + 1) % cases.size()) {
       for (int twice = 0; twice < 2; ++twice) {
-        benchmark::DoNotOptimize(pellar::cases::Run(cases[at].op->name, cases[at].inputs));
+        benchmark::DoNotOptimize(cases[at].op->Run(cases[at].inputs));
       }
     }
   }

@@ -223,11 +223,12 @@ TEST_F(DiffProgramTest, PythonExampleAgreesOnItsOperations) {
   // The catalogue's cases of the other operations are skipped, by name.
   for (const pellar::cases::CaseFile& file : pellar::cases::catalogue()) {
     for (const pellar::cases::Case& c : file.cases()) {
-      if (python.contains(std::string(c.op))) continue;
-      EXPECT_NE(r.out.find("  " + std::string(c.op) + ": sent 0, agreed 0, disagreed 0, skipped "),
+      const std::string op(c.op->name);
+      if (python.contains(op)) continue;
+      EXPECT_NE(r.out.find("  " + op + ": sent 0, agreed 0, disagreed 0, skipped "),
                 std::string::npos)
-          << c.op;
-      EXPECT_NE(LastLine(r.out).find(std::string(c.op)), std::string::npos) << c.op;
+          << op;
+      EXPECT_NE(LastLine(r.out).find(op), std::string::npos) << op;
     }
   }
 }

@@ -906,7 +906,7 @@ const CaseFile kCatalogue[] = {
 }  // namespace
 
 Case Operation::Case(std::string_view what, Row request) const {
-  return {Cat(name, "/", what), name, std::move(request)};
+  return {Cat(name, "/", what), this, std::move(request)};
 }
 
 std::span<const CaseFile> catalogue() { return kCatalogue; }
@@ -914,14 +914,14 @@ std::span<const CaseFile> catalogue() { return kCatalogue; }
 std::vector<Row> rowsOf(const CaseFile& file) {
   std::vector<Row> rows;
   for (Case& c : file.cases()) {
-    auto outputs = Run(c.op, c.inputs);
+    auto outputs = c.op->Run(c.inputs);
     if (!outputs) {
       Fatal(Cat("pellar: case ", c.name, " of ", file.file, ": ", outputs.error().Text()));
     }
     Row row = std::move(c.inputs);
     row.merge(*outputs);
     row["name"] = std::move(c.name);
-    row["op"] = std::string(c.op);
+    row["op"] = std::string(c.op->name);
     rows.push_back(std::move(row));
   }
   return rows;

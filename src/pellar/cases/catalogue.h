@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pellar/cases/ops.h"
 #include "pellar/json.h"
 
 namespace pellar::cases {
 
 struct Case {
   std::string name;  // unique across the catalogue; says what the case checks
-  std::string_view op;
+  const Operation* op;
   Row inputs;
 };
 

@@ -50,10 +50,10 @@ std::map<const Operation*, std::string_view> FileOfEach() {
   std::map<const Operation*, std::string_view> files;
   for (const CaseFile& file : catalogue()) {
     for (const Case& c : file.cases()) {
-      const auto [it, first] = files.emplace(findOperation(c.op), file.file);
+      const auto [it, first] = files.emplace(c.op, file.file);
       if (!first && it->second != file.file) {
         std::string why = "pellar: ";
-        why.append(c.op).append(" has cases in ").append(it->second).append(" and ");
+        why.append(c.op->name).append(" has cases in ").append(it->second).append(" and ");
         Fatal(why.append(file.file));
       }
     }

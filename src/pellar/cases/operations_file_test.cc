@@ -25,7 +25,7 @@ using qor::testing::Text;
 TEST(OperationsFileTest, EachOperationHasItsCasesInOneFile) {
   std::map<std::string_view, std::set<std::string_view>> files;
   for (const CaseFile& file : catalogue()) {
-    for (const Case& c : file.cases()) files[c.op].insert(file.file);
+    for (const Case& c : file.cases()) files[c.op->name].insert(file.file);
   }
   for (const Operation& op : operations()) {
     EXPECT_EQ(files[op.name].size(), 1u)
@@ -91,7 +91,7 @@ TEST(OperationsFileTest, RefusalsBeOrWrapOnlyTheOperationsSentinels) {
     }
   };
   for (const CaseFile& file : catalogue()) {
-    for (const Case& c : file.cases()) judge(*findOperation(c.op), c.inputs, c.name);
+    for (const Case& c : file.cases()) judge(*c.op, c.inputs, c.name);
   }
   Random random(1);
   for (const Operation& op : operations()) {

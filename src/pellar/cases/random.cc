@@ -51,7 +51,7 @@ const Random::Keys& Random::keys() {
 }
 
 Row Random::ChangedCatalogueCase(const Operation& op) {
-  const auto it = catalogue_.find(op.name);
+  const auto it = catalogue_.find(&op);
   if (it == catalogue_.end() || it->second.empty()) {
     Fatal("pellar: the catalogue has no case of " + std::string(op.name) + " to change");
   }

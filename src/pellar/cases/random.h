@@ -66,7 +66,7 @@ class Random {
 
   std::mt19937_64 rng_;
   std::unique_ptr<Keys> keys_;
-  std::map<std::string_view, std::vector<Row>> catalogue_;  // inputs of the catalogue, by op
+  std::map<const Operation*, std::vector<Row>> catalogue_;  // inputs of the catalogue, by op
 };
 
 qor::Bytes RandomBytes(Random& r, std::size_t n);

@@ -1,6 +1,6 @@
 // What the families of operations (ops_*.cc) are written with: the makers of keys, the reader of
-// a request that cases::CheckRequest has passed (every key is present and of its kind, so the
-// readers need not check), and the shapes of a body's answer.
+// a well-formed request (Operation::Call has checked that every key is present and of its kind,
+// so the readers need not), and the shapes of a body's answer.
 #pragma once
 
 #include <algorithm>

@@ -52,13 +52,14 @@ qor::errors::Status Differ::Begin() {
   auto ops = ParseOperationsReply(replies->front());
   if (!ops) return std::unexpected(ReplyFault(ops.error()));
   // A misspelt name would leave its operation untested while the run passes.
-  for (const std::string& op : *ops) {
-    if (cases::findOperation(op) == nullptr) {
+  for (const std::string& name : *ops) {
+    const cases::Operation* op = cases::findOperation(name);
+    if (op == nullptr) {
       return std::unexpected(
-          Errorf("wrapper lists an operation pellar-diff does not know: %q", op));
+          Errorf("wrapper lists an operation pellar-diff does not know: %q", name));
     }
+    implemented_.insert(op);
   }
-  implemented_.insert(ops->begin(), ops->end());
   return {};
 }
 
@@ -68,7 +69,7 @@ qor::errors::Result<std::vector<Differ::Outcome>> Differ::roundTrip(std::span<co
   std::vector<Outcome> outcomes(sent.size());
   std::vector<std::size_t> asked;  // indexes into `sent` of the requests written
   for (std::size_t i = 0; i < sent.size(); ++i) {
-    auto answer = cases::Run(sent[i].c->op->name, sent[i].c->inputs);
+    auto answer = sent[i].c->op->Run(sent[i].c->inputs);
     if (!answer) {
       outcomes[i].malformed = true;
       continue;
@@ -104,7 +105,7 @@ qor::errors::Result<std::vector<Differ::Outcome>> Differ::roundTrip(std::span<co
 qor::errors::Status Differ::Check(std::span<const DiffCase> batch) {
   std::vector<Sent> sent;
   for (const DiffCase& c : batch) {
-    if (!implemented_.contains(std::string(c.op->name))) {
+    if (!implemented_.contains(c.op)) {
       ++counts_[std::string(c.op->name)].skipped;
       continue;
     }

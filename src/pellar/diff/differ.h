@@ -24,7 +24,7 @@ enum class ErrorMode { kText, kSentinel };
 
 struct DiffCase {
   const cases::Operation* op;
-  Row inputs;  // as cases::Run takes them
+  Row inputs;  // as Operation::Run takes them
 };
 
 struct OpCounts {
@@ -73,7 +73,7 @@ class Differ {
   const std::map<std::string, OpCounts>& counts() const { return counts_; }
   const std::vector<Disagreement>& disagreements() const { return disagreements_; }
   const std::string& last_request() const { return last_request_; }
-  bool implements(std::string_view op) const { return implemented_.contains(std::string(op)); }
+  bool implements(const cases::Operation* op) const { return implemented_.contains(op); }
 
  private:
   struct Sent {
@@ -96,7 +96,7 @@ class Differ {
 
   WrapperProcess& wrapper_;
   ErrorMode mode_;
-  std::set<std::string> implemented_;
+  std::set<const cases::Operation*> implemented_;
   std::uint64_t next_id_ = 1;
   std::map<std::string, OpCounts> counts_;
   std::set<std::pair<std::string, Disagreement::Kind>> reported_;

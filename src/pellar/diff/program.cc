@@ -46,13 +46,13 @@ std::vector<DiffCase> ReadReplay(const std::string& path) {
     auto request = ParseRequest(line.text);
     if (!request)
       Usage(row + ": the request line is not a request: " + std::string(request.error().Text()));
-    if (request->op == kOperationsOp)
+    if (request->op == nullptr)
       Usage(row + ": the request line asks for the operations, not a case");
-    if (const auto answer = cases::Run(request->op, request->inputs); !answer) {
-      Usage(row + ": the request is not a case of " + request->op + ": " +
+    if (const auto answer = request->op->Run(request->inputs); !answer) {
+      Usage(row + ": the request is not a case of " + std::string(request->op->name) + ": " +
             std::string(answer.error().Text()));
     }
-    out.push_back({cases::findOperation(request->op), std::move(request->inputs)});
+    out.push_back({request->op, std::move(request->inputs)});
   }
   return out;
 }
@@ -252,7 +252,7 @@ int Run(std::string_view program, std::span<const std::string_view> args) {
     return (!options.cases || sent + batch_sent < *options.cases) && Clock::now() < deadline;
   };
   const auto add = [&](DiffCase c) -> qor::errors::Status {
-    if (differ.implements(c.op->name)) ++batch_sent;
+    if (differ.implements(c.op)) ++batch_sent;
     batch.push_back(std::move(c));
     return batch_sent == kMaxInFlight ? flush() : qor::errors::Status{};
   };
@@ -264,15 +264,14 @@ int Run(std::string_view program, std::span<const std::string_view> args) {
   } else {
     for (const cases::CaseFile& file : cases::catalogue()) {
       for (cases::Case& c : file.cases()) {
-        const cases::Operation* op = cases::findOperation(c.op);
-        if (!chosen.contains(op) || !more() || !status) continue;
-        status = add({op, std::move(c.inputs)});
+        if (!chosen.contains(c.op) || !more() || !status) continue;
+        status = add({c.op, std::move(c.inputs)});
       }
     }
     // Random cases only of operations the wrapper implements: the others' would all be skipped.
     std::vector<const cases::Operation*> implemented;
     for (const cases::Operation* op : ops) {
-      if (differ.implements(op->name)) implemented.push_back(op);
+      if (differ.implements(op)) implemented.push_back(op);
     }
     RandomCases random(options.seed, implemented);
     while (status && !random.empty() && more()) status = add(random.Next());

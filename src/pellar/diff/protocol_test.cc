@@ -22,7 +22,7 @@ TEST(ProtocolTest, WideIntegersTravelAsDecimalStringsAndComeBackExact) {
   EXPECT_EQ(request->id, 7u);
   EXPECT_EQ(request->inputs, in);
 
-  const auto answer = cases::Run(op->name, in);
+  const auto answer = op->Run(in);
   ASSERT_TRUE(answer);
   EXPECT_EQ(ReplyLine(7, *op, *answer),
             R"({"id":7,"out":{"two_thirds_floor":"12297829382473034410"}})");
@@ -36,7 +36,7 @@ TEST(ProtocolTest, WideIntegersTravelAsDecimalStringsAndComeBackExact) {
 TEST(ProtocolTest, RefusalsCarryTextAndSentinel) {
   const cases::Operation* op = cases::findOperation("cb58_decode");
   ASSERT_NE(op, nullptr);
-  const auto answer = cases::Run(op->name, Row{{"text", std::string("111")}});
+  const auto answer = op->Run(Row{{"text", std::string("111")}});
   ASSERT_TRUE(answer);
   const std::string line = ReplyLine(9, *op, *answer);
   EXPECT_EQ(

@@ -118,7 +118,7 @@ TEST(RandomCasesTest, EveryRequestFollowsTheProtocol) {
       // The shrinker's candidates go out as well, those this library takes as a case.
       if (i % 40 != 0) continue;
       for (const Row& smaller : Shrink(*c.op, c.inputs)) {
-        if (!cases::Run(c.op->name, smaller)) continue;
+        if (!c.op->Run(smaller)) continue;
         const std::string candidate = RequestLine(id++, *c.op, smaller);
         ASSERT_EQ(Fault(candidate), "") << "seed " << seed << ", shrinking: " << candidate;
       }
@@ -137,7 +137,7 @@ TEST(RandomCasesTest, TextsAreCutBetweenCharacters) {
         << std::get<std::string>(smaller.at("json"));
   }
   const Row cut{{"json", std::string("\"\xc3")}, {"target", std::string(40, '0')}};
-  const auto refused = cases::Run(op->name, cut);
+  const auto refused = op->Run(cut);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().Is(cases::ErrMalformedCase)) << refused.error().Text();
 }

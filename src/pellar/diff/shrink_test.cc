@@ -116,7 +116,7 @@ TEST(ShrinkTest, IntegersShrinkToTheFirstFailingValuePastABoundary) {
 // A new operation comes with its two bodies, a generator of random requests (its own, or one
 // that changes its catalogue cases) and catalogue cases (the extended suite's rows).
 TEST(RandomCasesTest, EveryOperationHasCatalogueCasesAndRandomCases) {
-  std::set<std::string_view> catalogued;
+  std::set<const cases::Operation*> catalogued;
   for (const cases::CaseFile& file : cases::catalogue()) {
     for (const cases::Case& c : file.cases()) catalogued.insert(c.op);
   }
@@ -125,7 +125,7 @@ TEST(RandomCasesTest, EveryOperationHasCatalogueCasesAndRandomCases) {
     EXPECT_NE(op.body, nullptr) << op.name;
     EXPECT_NE(op.through_c, nullptr) << op.name;
     EXPECT_NE(op.random, nullptr) << op.name;
-    EXPECT_TRUE(catalogued.contains(op.name)) << op.name;
+    EXPECT_TRUE(catalogued.contains(&op)) << op.name;
     ops.push_back(&op);
   }
   // Operations are drawn evenly: 2000 cases miss none of a few dozen.
@@ -145,7 +145,7 @@ TEST(RandomCasesTest, SameSeedSameCasesAndEveryCaseWellFormed) {
     ASSERT_EQ(x.op, y.op);
     ASSERT_EQ(x.inputs, y.inputs);
     differs = differs || x.op != z.op || x.inputs != z.inputs;
-    const auto answer = cases::Run(x.op->name, x.inputs);
+    const auto answer = x.op->Run(x.inputs);
     ASSERT_TRUE(answer) << x.op->name << ": " << answer.error().Text() << "\n"
                         << EncodeLine(x.inputs);
   }

@@ -1,6 +1,7 @@
 // The operations of BLS keys, signatures and their encodings: each with its keys, its body, its
 // body through qor.h and its random requests (secret keys at and past the order r, bytes near
-// valid points, signatures by the wrong key or over the wrong message).
+// valid points, signatures by the wrong key or over the wrong message). Their cases of the
+// catalogue are in ops_bls_cases.cc.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -288,9 +289,8 @@ constinit const Operation kSignatureFromBytes{
     },
 };
 
-constinit const Operation kBatchVerify{
-    "batch_verify",      kFamily,     kBatchIn, kFirstInvalid, kNoSentinels, BatchVerify,
-    BatchVerifyThroughC, RandomBatch,
-};
+constinit const Operation kBatchVerify{"batch_verify",      kFamily,      kBatchIn,
+                                       kFirstInvalid,       kNoSentinels, BatchVerify,
+                                       BatchVerifyThroughC, RandomBatch};
 
 }  // namespace pellar::cases::ops

@@ -1,7 +1,8 @@
 // The operations of the vote message, quorum certificates (their encoding and verification) and
 // key tables: each with its keys, its body, its body through qor.h and its random requests (random
 // positions; certificates signed by real keys, then changed field by field, vote by vote and
-// signature by signature; encodings cut and altered).
+// signature by signature; encodings cut and altered). Their cases of the catalogue are in
+// ops_cert_cases.cc.
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -277,14 +277,12 @@ Bytes NearPoint(Random& r, const Bytes& valid) {
 }
 
 Bytes SecretKeyBytes(Random& r) {
-  static const Bytes kR =
-      *qor::hex::Decode("73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff00000001");
   Bytes b = RandomBytes(r, 32);
   switch (r.Below(10)) {
     case 0:
       return Bytes(32, 0);
     case 1: {
-      b = kR;
+      b = *qor::hex::Decode(kR);
       const auto delta = static_cast<std::uint8_t>(r.Below(3));  // r - 1, r, r + 1
       b[31] = static_cast<std::uint8_t>(b[31] - 1 + delta);
       return b;

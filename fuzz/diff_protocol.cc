@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "protocol: a request written again parses to itself");
   }
   if (const auto reply = diff::ParseReply(line, 1)) {
-    Check(reply->refused() == reply->sentinel.has_value(), "protocol: a refusal has both keys");
-    Check(!reply->refused() || reply->out.empty(), "protocol: a refusal has no outputs");
+    Check(reply->Refused() == reply->sentinel.has_value(), "protocol: a refusal has both keys");
+    Check(!reply->Refused() || reply->out.empty(), "protocol: a refusal has no outputs");
   }
   (void)diff::ParseOperationsReply(line);
   return 0;

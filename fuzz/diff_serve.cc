@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace diff = pellar::diff;
   static const std::vector<std::string_view> ops = [] {
     std::vector<std::string_view> names;
-    for (const pellar::cases::Operation& op : pellar::cases::operations()) names.push_back(op.name);
+    for (const pellar::cases::Operation& op : pellar::cases::Operations()) names.push_back(op.name);
     return names;
   }();
   std::string_view rest = pellar::fuzz::Text(data, size);

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   }
   const std::string fault = argv[1];
   std::vector<std::string_view> ops;
-  for (const pellar::cases::Operation& op : pellar::cases::operations()) ops.push_back(op.name);
+  for (const pellar::cases::Operation& op : pellar::cases::Operations()) ops.push_back(op.name);
   return pellar::diff::Serve(0, 1, ops, [&](const pellar::cases::Operation& op, const Row& in) {
     return Planted(fault, op, in);
   });

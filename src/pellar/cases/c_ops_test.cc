@@ -25,7 +25,7 @@ std::string Describe(const qor::errors::Result<Row>& r) {
 TEST(RunThroughCTest, AnswersEveryCatalogueCaseAsRunDoes) {
   const FixtureRun run;
   std::size_t cases = 0;
-  for (const CaseFile& file : catalogue()) {
+  for (const CaseFile& file : Catalogue()) {
     for (const Case& c : file.cases()) {
       const auto cpp = c.op->Run(c.inputs);
       const auto through_c = c.op->RunThroughC(c.inputs);
@@ -58,7 +58,7 @@ TEST(RunThroughCTest, RefusesMalformedRequestsAsRunDoes) {
 
 // The answer of `op` through qor.h, which must be a success.
 Row Answer(std::string_view op, const Row& inputs) {
-  const auto r = findOperation(op)->RunThroughC(inputs);
+  const auto r = FindOperation(op)->RunThroughC(inputs);
   EXPECT_TRUE(r.has_value()) << op << ": " << Describe(r);
   return r.value_or(Row{});
 }

@@ -35,9 +35,9 @@ Case Operation::Case(std::string_view what, Row request) const {
   return {Cat(name, "/", what), this, std::move(request)};
 }
 
-std::span<const CaseFile> catalogue() { return kCatalogue; }
+std::span<const CaseFile> Catalogue() { return kCatalogue; }
 
-std::vector<Row> rowsOf(const CaseFile& file) {
+std::vector<Row> RowsOf(const CaseFile& file) {
   std::vector<Row> rows;
   for (Case& c : file.cases()) {
     auto outputs = c.op->Run(c.inputs);

@@ -32,11 +32,11 @@ struct CaseFile {
 };
 
 // The extended files in the order they are written.
-std::span<const CaseFile> catalogue();
+std::span<const CaseFile> Catalogue();
 
 // One vector row per case: "name", "op", the inputs and this library's outputs. Stops the process
 // if a case is malformed (a fault of the catalogue, which the tests rule out).
-std::vector<Row> rowsOf(const CaseFile& file);
+std::vector<Row> RowsOf(const CaseFile& file);
 
 // ---- What the families' cases share ------------------------------------------------------------
 

@@ -25,8 +25,8 @@ const std::map<std::string, Row>& Rows() {
   static const std::map<std::string, Row> rows = [] {
     const FixtureRun run;
     std::map<std::string, Row> out;
-    for (const CaseFile& file : catalogue()) {
-      for (Row& row : rowsOf(file)) {
+    for (const CaseFile& file : Catalogue()) {
+      for (Row& row : RowsOf(file)) {
         std::string name = std::get<std::string>(row.at("name"));
         out.emplace(std::move(name), std::move(row));
       }
@@ -50,7 +50,7 @@ const Row& At(const std::string& name) {
 // `row` without its name, op and outputs: the request that made it.
 Row Inputs(const Row& row) {
   Row in;
-  const Operation* op = findOperation(Text(row, "op"));
+  const Operation* op = FindOperation(Text(row, "op"));
   for (const Key& k : op->inputs) in[std::string(k.name)] = row.at(std::string(k.name));
   return in;
 }
@@ -58,7 +58,7 @@ Row Inputs(const Row& row) {
 TEST(CatalogueTest, EveryCaseIsWellFormedAndNamedOnce) {
   std::set<std::string> names, files;
   std::size_t count = 0;
-  for (const CaseFile& file : catalogue()) {
+  for (const CaseFile& file : Catalogue()) {
     EXPECT_TRUE(files.insert(std::string(file.file)).second) << file.file;
     for (const Case& c : file.cases()) {
       ++count;
@@ -91,7 +91,7 @@ TEST(CatalogueTest, EverySentinelIsReachedByARow) {
   for (const auto& [name, row] : Rows()) {
     if (row.contains("sentinel")) reached.insert(Text(row, "sentinel"));
   }
-  for (const NamedSentinel& s : sentinels()) {
+  for (const NamedSentinel& s : Sentinels()) {
     if (unreachable.contains(s.name)) continue;
     EXPECT_TRUE(reached.contains(std::string(s.name))) << s.name << " is reached by no row";
   }
@@ -259,7 +259,7 @@ TEST(CatalogueTest, BatchesAgreeWithEntriesCheckedAlone) {
 // The answers of the rows match a fresh request: the files say what the library says.
 TEST(CatalogueTest, RowsRepeatTheirAnswer) {
   for (const auto& [name, row] : Rows()) {
-    const Row answer = *findOperation(Text(row, "op"))->Run(Inputs(row));
+    const Row answer = *FindOperation(Text(row, "op"))->Run(Inputs(row));
     for (const auto& [key, value] : answer) EXPECT_EQ(row.at(key), value) << name << " " << key;
   }
 }

@@ -48,7 +48,7 @@ std::string Words(const Items& items, Word word) {
 // The file of each operation's catalogue cases.
 std::map<const Operation*, std::string_view> FileOfEach() {
   std::map<const Operation*, std::string_view> files;
-  for (const CaseFile& file : catalogue()) {
+  for (const CaseFile& file : Catalogue()) {
     for (const Case& c : file.cases()) {
       const auto [it, first] = files.emplace(c.op, file.file);
       if (!first && it->second != file.file) {
@@ -71,11 +71,11 @@ std::string KeyWord(const Key& key) {
 std::vector<Row> OperationRows() {
   const std::map<const Operation*, std::string_view> files = FileOfEach();
   std::vector<Row> rows;
-  for (const Operation& op : operations()) {
+  for (const Operation& op : Operations()) {
     const auto file = files.find(&op);
     if (file == files.end()) Fatal("pellar: " + std::string(op.name) + " has no catalogue case");
     std::string sentinel_names;
-    for (const NamedSentinel& s : sentinels()) {
+    for (const NamedSentinel& s : Sentinels()) {
       if (std::find(op.sentinels.begin(), op.sentinels.end(), s.sentinel) == op.sentinels.end()) {
         continue;
       }
@@ -85,7 +85,7 @@ std::vector<Row> OperationRows() {
     const auto verdict = [](const VerdictWord& v) {
       std::string word(v.word);
       word += ':';
-      for (const NamedSentinel& s : sentinels()) {
+      for (const NamedSentinel& s : Sentinels()) {
         if (s.sentinel == v.sentinel) word += s.name;
       }
       return word;

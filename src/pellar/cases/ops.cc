@@ -180,25 +180,25 @@ Row BridgeInputs(const qor::config::BridgeProfile& p) {
   return out;
 }
 
-std::span<const std::reference_wrapper<const Operation>> operations() { return kOperations; }
+std::span<const std::reference_wrapper<const Operation>> Operations() { return kOperations; }
 
-const Operation* findOperation(std::string_view name) {
-  for (const Operation& op : operations()) {
+const Operation* FindOperation(std::string_view name) {
+  for (const Operation& op : Operations()) {
     if (op.name == name) return &op;
   }
   return nullptr;
 }
 
-std::span<const NamedSentinel> sentinels() { return qor::capi::kSentinelStatuses; }
+std::span<const NamedSentinel> Sentinels() { return qor::capi::kSentinelStatuses; }
 
-std::string_view sentinelName(const Error& error) {
+std::string_view SentinelName(const Error& error) {
   const NamedSentinel* s = qor::capi::FindSentinel(error);
   return s != nullptr ? s->name : "";
 }
 
 Row RefusalRow(const Error& error) {
   return Row{{std::string(kErrorKey), std::string(error.Text())},
-             {std::string(kSentinelKey), std::string(sentinelName(error))}};
+             {std::string(kSentinelKey), std::string(SentinelName(error))}};
 }
 
 Result<Row> Operation::Call(const Row& request) const {

@@ -103,10 +103,10 @@ struct Operation {
 };
 
 // Every operation, in a fixed order.
-std::span<const std::reference_wrapper<const Operation>> operations();
+std::span<const std::reference_wrapper<const Operation>> Operations();
 
 // The operation named `name`, or null.
-const Operation* findOperation(std::string_view name);
+const Operation* FindOperation(std::string_view name);
 
 // The keys of a refusal.
 inline constexpr std::string_view kErrorKey = "error";
@@ -132,12 +132,12 @@ using NamedSentinel = qor::capi::SentinelStatus;
 // others' texts before those it may wrap (ErrBase58Decoding before the Base58 decoder's own
 // errors), so that the name of an error is that of the first entry it is or wraps: the sentinel
 // of the outermost layer that refused.
-std::span<const NamedSentinel> sentinels();
+std::span<const NamedSentinel> Sentinels();
 
-// The name of the first entry of sentinels() that `error` is or wraps; "" when none.
-std::string_view sentinelName(const qor::errors::Error& error);
+// The name of the first entry of Sentinels() that `error` is or wraps; "" when none.
+std::string_view SentinelName(const qor::errors::Error& error);
 
-// The operations, by family; operations() lists them all.
+// The operations, by family; Operations() lists them all.
 namespace ops {
 
 // Stake and committee thresholds (ops_thresholds.cc).

@@ -46,21 +46,21 @@ std::string Scalar(std::uint64_t v) {
   return Encode(b);
 }
 
-// Voter i's signature of the message whose hex is `msgHex`, made once in a corpus run.
-std::string FixtureSig(std::int64_t i, std::string_view msgHex) {
-  return Encode(voteSignature(i, *qor::hex::Decode(msgHex)));
+// Voter i's signature of the message whose hex is `msg_hex`, made once in a corpus run.
+std::string FixtureSig(std::int64_t i, std::string_view msg_hex) {
+  return Encode(voteSignature(i, *qor::hex::Decode(msg_hex)));
 }
 
 std::string VoteMessageHex() { return Encode(chain::CanonicalVoteMessage(certPosition())); }
 
-std::string Sig(std::string_view skHex, std::string_view msgHex) {
+std::string Sig(std::string_view sk_hex, std::string_view msg_hex) {
   const Row out =
-      *ops::kSign.Run(Row{{"sk", std::string(skHex)}, {"message", std::string(msgHex)}});
+      *ops::kSign.Run(Row{{"sk", std::string(sk_hex)}, {"message", std::string(msg_hex)}});
   return std::get<std::string>(out.at("sig"));
 }
 
-std::string Pk(std::string_view skHex) {
-  const Row out = *ops::kPublicKey.Run(Row{{"sk", std::string(skHex)}});
+std::string Pk(std::string_view sk_hex) {
+  const Row out = *ops::kPublicKey.Run(Row{{"sk", std::string(sk_hex)}});
   return std::get<std::string>(out.at("pk"));
 }
 
@@ -200,8 +200,8 @@ bool Below(const qor::Bytes& a, const qor::Bytes& b) {
 }
 
 // a + b mod r, for a and b below r.
-std::string AddModR(std::string_view aHex, std::string_view bHex) {
-  const qor::Bytes a = ScalarBytes(aHex), b = ScalarBytes(bHex), r = ScalarBytes(kR);
+std::string AddModR(std::string_view a_hex, std::string_view b_hex) {
+  const qor::Bytes a = ScalarBytes(a_hex), b = ScalarBytes(b_hex), r = ScalarBytes(kR);
   qor::Bytes sum(32);
   unsigned carry = 0;
   for (std::size_t i = 32; i-- > 0;) {
@@ -221,8 +221,8 @@ std::string AddModR(std::string_view aHex, std::string_view bHex) {
 }
 
 // r - a, the negation of a non-zero a below r.
-std::string NegModR(std::string_view aHex) {
-  const qor::Bytes a = ScalarBytes(aHex), r = ScalarBytes(kR);
+std::string NegModR(std::string_view a_hex) {
+  const qor::Bytes a = ScalarBytes(a_hex), r = ScalarBytes(kR);
   qor::Bytes out(32);
   unsigned borrow = 0;
   for (std::size_t i = 32; i-- > 0;) {

@@ -98,8 +98,8 @@ constinit const Operation kNodeIDString{
       const Holder h;
       char text[QOR_NODE_ID_STRING_SIZE], json[QOR_NODE_ID_JSON_SIZE];
       std::size_t text_len = 0, json_len = 0;
-      qor_status s = qor_node_id_string(node.data(), text, &text_len, h.get());
-      if (s == QOR_OK) s = qor_node_id_json(node.data(), json, &json_len, h.get());
+      qor_status s = qor_node_id_string(node.data(), text, &text_len, h.Get());
+      if (s == QOR_OK) s = qor_node_id_json(node.data(), json, &json_len, h.Get());
       if (s != QOR_OK) return h.Refusal(s);
       return Row{{"text", std::string(text, text_len)}, {"json", std::string(json, json_len)}};
     },

@@ -41,7 +41,7 @@ constexpr std::array kBridgeSentinels{
     &config::ErrBridgeProfileFieldUnknown, &config::ErrBridgeProfileClassicalUnderStrict};
 
 config::ChainSecurityProfile Profile(const In& in) {
-  return records::Read<config::ChainSecurityProfile>(in.row(), records::kProfile);
+  return records::Read<config::ChainSecurityProfile>(in.Inputs(), records::kProfile);
 }
 
 // A chain security profile whose name and lists point into `held`.
@@ -112,7 +112,7 @@ Result<Row> BridgeProfileValidateThroughC(const In& in) {
       .post_quantum_end_to_end = in.B("post_quantum_end_to_end"),
   };
   const Holder h;
-  return h.Verdict(qor_bridge_profile_validate(&p, h.get()));
+  return h.Verdict(qor_bridge_profile_validate(&p, h.Get()));
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ constinit const Operation kProfileValidate{
       HeldProfile held;
       ProfileThroughC(in, held);
       const Holder h;
-      return h.Verdict(qor_profile_validate(&held.profile, h.get()));
+      return h.Verdict(qor_profile_validate(&held.profile, h.Get()));
     },
     [](Random& r) { return r.ChangedCatalogueCase(kProfileValidate); },
 };
@@ -166,7 +166,7 @@ constinit const Operation kBridgeProfileValidate{
     kBridgeSentinels,
     [](const In& in) {
       const config::BridgeProfile p =
-          records::Read<config::BridgeProfile>(in.row(), records::kBridge);
+          records::Read<config::BridgeProfile>(in.Inputs(), records::kBridge);
       return OkOr(config::Validate(&p));
     },
     BridgeProfileValidateThroughC,

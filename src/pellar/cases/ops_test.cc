@@ -26,7 +26,7 @@ std::string Failure(const qor::errors::Result<Row>& r) {
 
 TEST(CasesTest, EverySentinelOfTheInstalledHeadersHasItsName) {
   std::set<std::string> named;
-  for (const NamedSentinel& s : sentinels()) {
+  for (const NamedSentinel& s : Sentinels()) {
     EXPECT_TRUE(named.insert(std::string(s.name)).second) << s.name << " named twice";
   }
   // A declaration begins its line; a comment that shows one does not.
@@ -47,9 +47,9 @@ TEST(CasesTest, EverySentinelOfTheInstalledHeadersHasItsName) {
 
 TEST(CasesTest, OperationsHaveDistinctNamesAndKeys) {
   std::set<std::string_view> names;
-  for (const Operation& op : operations()) {
+  for (const Operation& op : Operations()) {
     EXPECT_TRUE(names.insert(op.name).second) << op.name;
-    EXPECT_EQ(findOperation(op.name), &op);
+    EXPECT_EQ(FindOperation(op.name), &op);
     std::set<std::string_view> keys{kErrorKey, kSentinelKey, "name", "op"};
     for (const auto* list : {&op.inputs, &op.outputs}) {
       for (const Key& k : *list) {
@@ -58,7 +58,7 @@ TEST(CasesTest, OperationsHaveDistinctNamesAndKeys) {
       }
     }
   }
-  EXPECT_EQ(findOperation("no_such_op"), nullptr);
+  EXPECT_EQ(FindOperation("no_such_op"), nullptr);
 }
 
 TEST(CasesTest, AnswersAndRefusals) {
@@ -129,7 +129,7 @@ TEST(CasesTest, MalformedRequestsAreNotLibraryAnswers) {
 // Every operation answers a well-formed request of zero values (a result or a refusal of the
 // library), and each of its keys missing or of another kind makes the request malformed.
 TEST(CasesTest, EveryOperationTellsMalformedRequestsFromAnswers) {
-  for (const Operation& op : operations()) {
+  for (const Operation& op : Operations()) {
     Row zeros;
     for (const Key& k : op.inputs) {
       Value v;
@@ -212,7 +212,7 @@ void ExpectRoundTrip(const std::tuple<Fs...>& fields) {
               return n;
           }
         };
-        ((row[std::string(f.name)] = value(f.key())), ...);
+        ((row[std::string(f.name)] = value(f.ToKey())), ...);
       },
       fields);
   const R record = records::Read<R>(row, fields);
@@ -235,8 +235,8 @@ TEST(RecordsTest, EachRecordRoundTripsThroughItsKeys) {
   EXPECT_EQ(
       records::Read<qor::config::ChainSecurityProfile>(ProfileInputs(strict), records::kProfile),
       strict);
-  EXPECT_EQ(findOperation("profile_validate")->inputs.size(), ProfileInputs(strict).size());
-  EXPECT_EQ(findOperation("vote_message")->inputs.size(),
+  EXPECT_EQ(FindOperation("profile_validate")->inputs.size(), ProfileInputs(strict).size());
+  EXPECT_EQ(FindOperation("vote_message")->inputs.size(),
             PositionInputs(qor::chain::VotePosition{}).size() + 1);
 }
 

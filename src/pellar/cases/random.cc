@@ -22,17 +22,17 @@ constexpr std::string_view kAlphabet = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefg
 }  // namespace
 
 Random::Random(std::uint64_t seed) : rng_(seed) {
-  for (const CaseFile& file : catalogue()) {
+  for (const CaseFile& file : Catalogue()) {
     for (Case& c : file.cases()) catalogue_[c.op].push_back(std::move(c.inputs));
   }
 }
 
 Random::~Random() = default;
 
-const Random::Keys& Random::keys() {
+const Random::KeyRing& Random::Keys() {
   if (keys_) return *keys_;
-  keys_ = std::make_unique<Keys>();
-  Keys& k = *keys_;
+  keys_ = std::make_unique<KeyRing>();
+  KeyRing& k = *keys_;
   for (std::size_t i = 0; i < kKeys; ++i) {
     const Bytes seed(32, static_cast<std::uint8_t>(i + 1));
     k.sks[i] = *bls::SecretKeyFromSeed(seed);

@@ -230,12 +230,12 @@ std::variant<Plan, Exit> ParsePlan(std::string_view program,
   if (auto* exit = std::get_if<Exit>(&parsed)) return std::move(*exit);
   Plan plan{std::get<Options>(std::move(parsed)), {}, {}, {}};
   for (const std::string& name : plan.options.ops) {
-    const cases::Operation* op = cases::findOperation(name);
+    const cases::Operation* op = cases::FindOperation(name);
     if (op == nullptr) Usage("-ops: unknown operation " + name);
     plan.ops.push_back(op);
   }
   if (plan.ops.empty()) {
-    for (const cases::Operation& op : cases::operations()) plan.ops.push_back(&op);
+    for (const cases::Operation& op : cases::Operations()) plan.ops.push_back(&op);
   }
   if (!plan.options.replay.empty()) plan.replay = ReadReplay(plan.options.replay);
   auto words = SplitWords(plan.options.wrapper);
@@ -261,7 +261,7 @@ std::optional<Findings> Send(const Plan& plan) {
   const auto failed = [&](const qor::errors::Error& e) -> std::optional<Findings> {
     wrapper.Stop();
     std::fprintf(stderr, "pellar-diff: %.*s\nlast request: %s\n", static_cast<int>(e.Text().size()),
-                 e.Text().data(), differ.last_request().c_str());
+                 e.Text().data(), differ.LastRequest().c_str());
     return std::nullopt;
   };
   if (auto begun = differ.Begin(); !begun) return failed(begun.error());
@@ -277,14 +277,14 @@ std::optional<Findings> Send(const Plan& plan) {
     sent += batch_sent;
     batch.clear();
     batch_sent = 0;
-    progress.Show(sent, differ.disagreements().size());
+    progress.Show(sent, differ.Disagreements().size());
     return checked;
   };
   const auto more = [&] {
     return (!options.cases || sent + batch_sent < *options.cases) && Clock::now() < deadline;
   };
   const auto add = [&](DiffCase c) -> qor::errors::Status {
-    if (differ.implements(c.op)) ++batch_sent;
+    if (differ.Implements(c.op)) ++batch_sent;
     batch.push_back(std::move(c));
     return batch_sent == kMaxInFlight ? flush() : qor::errors::Status{};
   };
@@ -295,7 +295,7 @@ std::optional<Findings> Send(const Plan& plan) {
     }
   } else {
     const std::set<const cases::Operation*> chosen(plan.ops.begin(), plan.ops.end());
-    for (const cases::CaseFile& file : cases::catalogue()) {
+    for (const cases::CaseFile& file : cases::Catalogue()) {
       for (cases::Case& c : file.cases()) {
         if (!chosen.contains(c.op) || !more() || !status) continue;
         status = add({c.op, std::move(c.inputs)});
@@ -304,16 +304,16 @@ std::optional<Findings> Send(const Plan& plan) {
     // Random cases only of operations the wrapper implements: the others' would all be skipped.
     std::vector<const cases::Operation*> implemented;
     for (const cases::Operation* op : plan.ops) {
-      if (differ.implements(op)) implemented.push_back(op);
+      if (differ.Implements(op)) implemented.push_back(op);
     }
     RandomCases random(options.seed, implemented);
-    while (status && !random.empty() && more()) status = add(random.Next());
+    while (status && !random.Empty() && more()) status = add(random.Next());
   }
   if (status) status = flush();
   progress.Clear();
   if (!status) return failed(status.error());
   wrapper.Stop();
-  return Findings{differ.counts(), differ.disagreements()};
+  return Findings{differ.Counts(), differ.Disagreements()};
 }
 
 // Reports what the run found: on standard output each disagreement, the counts per operation and

@@ -138,7 +138,7 @@ Result<Request> ParseRequest(std::string_view line) {
   if (op.kind != Json::Kind::kString) return std::unexpected(Malformed("no \"op\" string"));
   Request request{*id, nullptr, {}};
   if (op.text == kOperationsOp) return request;
-  const cases::Operation* operation = cases::findOperation(op.text);
+  const cases::Operation* operation = cases::FindOperation(op.text);
   if (operation == nullptr) return std::unexpected(Malformed("unknown operation " + op.text));
   request.op = operation;
   const Json& in = (*doc)["in"];

@@ -71,7 +71,7 @@ std::string OperationsReplyLine(const std::vector<std::string_view>& ops);
 struct Reply {
   std::map<std::string, std::string> out;
   std::optional<std::string> error, sentinel;  // both set for a refusal
-  bool refused() const { return error.has_value(); }
+  bool Refused() const { return error.has_value(); }
   bool operator==(const Reply&) const = default;
 };
 

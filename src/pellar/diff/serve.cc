@@ -90,7 +90,7 @@ int RunWrapper(std::string_view program, std::span<const std::string_view> args)
     return help ? 0 : 2;
   }
   std::vector<std::string_view> ops;
-  for (const cases::Operation& op : cases::operations()) ops.push_back(op.name);
+  for (const cases::Operation& op : cases::Operations()) ops.push_back(op.name);
   return Serve(0, 1, ops, [through_c](const cases::Operation& op, const Row& inputs) {
     return through_c ? op.RunThroughC(inputs) : op.Run(inputs);
   });

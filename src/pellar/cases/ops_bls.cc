@@ -19,12 +19,12 @@ namespace pellar::cases::ops {
 
 namespace {
 
-constexpr std::string_view kFamily = "bls";
-
 namespace bls = qor::bls;
 using qor::Bytes;
 using qor::errors::Result;
 using qor::hex::Encode;
+
+constexpr std::string_view kFamily = "bls";
 
 constexpr Key kSeed[] = {Hex("seed")};
 constexpr Key kBytes[] = {Hex("bytes")};

@@ -28,14 +28,14 @@ namespace pellar::cases::ops {
 
 namespace {
 
-constexpr std::string_view kFamily = "cert";
-
 namespace bls = qor::bls;
 namespace chain = qor::chain;
 namespace ids = qor::ids;
 using qor::Bytes;
 using qor::errors::Result;
 using qor::hex::Encode;
+
+constexpr std::string_view kFamily = "cert";
 
 constexpr auto kPositionKeys = records::KeysOf(records::kPosition);
 constexpr auto kHeaderKeys = records::KeysOf(records::kCertHeader);

@@ -24,13 +24,13 @@ namespace pellar::cases::ops {
 
 namespace {
 
-constexpr std::string_view kFamily = "ids";
-
 namespace cb58 = qor::cb58;
 namespace ids = qor::ids;
 using qor::Bytes;
 using qor::errors::Result;
 using qor::hex::Encode;
+
+constexpr std::string_view kFamily = "ids";
 
 constexpr Key kNodeID[] = {Hex("node_id", 20)};
 constexpr Key kNodeIDText[] = {Of("json", Kind::kText), Of("text", Kind::kText)};

@@ -23,11 +23,11 @@ namespace pellar::cases::ops {
 
 namespace {
 
-constexpr std::string_view kFamily = "profiles";
-
 namespace config = qor::config;
 using qor::Bytes;
 using qor::errors::Result;
+
+constexpr std::string_view kFamily = "profiles";
 
 constexpr auto kProfile = records::KeysOf(records::kProfile);
 constexpr Key kDigest[] = {Hex("digest", config::kProfileHashSize)};

@@ -17,11 +17,11 @@ namespace pellar::cases::ops {
 
 namespace {
 
-constexpr std::string_view kFamily = "thresholds";
-
 namespace chain = qor::chain;
 namespace config = qor::config;
 using qor::errors::Result;
+
+constexpr std::string_view kFamily = "thresholds";
 
 constexpr Key kTotal[] = {Of("total", Kind::kU64)};
 constexpr Key kTwoThirds[] = {Of("two_thirds_floor", Kind::kU64)};

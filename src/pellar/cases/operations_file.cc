@@ -34,6 +34,12 @@ std::string KindWord(const Key& key) {
   return "";
 }
 
+// A key as operations.json writes it: "NAME:KIND".
+std::string KeyWord(const Key& key) {
+  std::string word(key.name);
+  return word.append(":").append(KindWord(key));
+}
+
 // The words of `items`, each made by `word`, separated by spaces.
 template <class Items, class Word>
 std::string Words(const Items& items, Word word) {
@@ -62,11 +68,6 @@ std::map<const Operation*, std::string_view> FileOfEach() {
 }
 
 }  // namespace
-
-std::string KeyWord(const Key& key) {
-  std::string word(key.name);
-  return word.append(":").append(KindWord(key));
-}
 
 std::vector<Row> OperationRows() {
   const std::map<const Operation*, std::string_view> files = FileOfEach();

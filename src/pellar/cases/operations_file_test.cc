@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -183,23 +184,27 @@ TEST(OperationsFileTest, DiffGuideListsEachOperationsKeys) {
     std::string name = t.header[1];
     name[0] = 't';
     for (const auto& row : t.rows) {
-      records[name] += (records[name].empty() ? "" : " ") + KeysOf(row.at(1), records, row.at(0));
+      const std::string keys = KeysOf(row.at(1), records, row.at(0));
+      std::string& all = records[name];
+      all.append(all.empty() ? "" : " ").append(keys);
     }
   }
-  std::vector<std::string> listed;  // "`NAME` INPUTS -> OUTPUTS"
+  using Listing = std::array<std::string, 3>;  // the operation, its inputs, its outputs
+  std::vector<Listing> listed;
   for (const Table& t : tables) {
     if (t.header != std::vector<std::string>{"Operation", "Inputs", "Outputs"}) continue;
     for (const auto& row : t.rows) {
-      listed.push_back(row.at(0) + " " + KeysOf(row.at(1), records) + " -> " +
-                       KeysOf(row.at(2), records));
+      const std::string& op = row.at(0);  // `NAME`
+      listed.push_back({op.substr(1, op.size() - std::min<std::size_t>(op.size(), 2)),
+                        KeysOf(row.at(1), records), KeysOf(row.at(2), records)});
     }
   }
   const FixtureRun run;
   const std::vector<Row> rows = OperationRows();
   ASSERT_EQ(listed.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(listed[i], "`" + Text(rows[i], "name") + "` " + Text(rows[i], "inputs") + " -> " +
-                             Text(rows[i], "outputs"));
+    EXPECT_EQ(listed[i],
+              (Listing{Text(rows[i], "name"), Text(rows[i], "inputs"), Text(rows[i], "outputs")}));
   }
 }
 

@@ -21,7 +21,7 @@ constexpr std::size_t kBatch = diff::kMaxInFlight;
 
 std::vector<diff::DiffCase> Cases(std::initializer_list<std::string_view> names, std::size_t n) {
   std::vector<const pellar::cases::Operation*> ops;
-  for (const std::string_view name : names) ops.push_back(pellar::cases::findOperation(name));
+  for (const std::string_view name : names) ops.push_back(pellar::cases::FindOperation(name));
   diff::RandomCases random(1, ops);
   std::vector<diff::DiffCase> cases;
   for (std::size_t i = 0; i < n; ++i) cases.push_back(random.Next());
@@ -40,7 +40,7 @@ void ThroughWrapper(benchmark::State& state, const std::vector<diff::DiffCase>& 
     at = (at + kBatch) % cases.size();
     if (!differ.Check(batch)) return state.SkipWithError("pellar-wrapper failed");
   }
-  if (!differ.disagreements().empty()) state.SkipWithError("disagreement");
+  if (!differ.Disagreements().empty()) state.SkipWithError("disagreement");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
 }
 
@@ -72,7 +72,7 @@ void BM_DiffBlsFloor(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t i = 0; i < kBatch; ++i, at = (at + 1) % cases.size()) {
       for (int twice = 0; twice < 2; ++twice) {
-        benchmark::DoNotOptimize(pellar::cases::Run(cases[at].op->name, cases[at].inputs));
+        benchmark::DoNotOptimize(cases[at].op->Run(cases[at].inputs));
       }
     }
   }

@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check((verdict == QOR_OK) == cpp.has_value(), "C and C++ give the same verdict");
   if (!cpp) {
     Check(Text(err) == cpp.error().Text(), "the refusal's text is the library's");
-    Check(qor_status_name(verdict) == pellar::cases::sentinelName(cpp.error()),
+    Check(qor_status_name(verdict) == pellar::cases::SentinelName(cpp.error()),
           "the refusal's status names the library's sentinel");
   } else {
     qor_cert_header header{};

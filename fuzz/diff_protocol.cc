@@ -11,18 +11,16 @@ using pellar::fuzz::Check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace diff = pellar::diff;
   const std::string_view line = pellar::fuzz::Text(data, size);
-  if (const auto request = diff::ParseRequest(line);
-      request && request->op != diff::kOperationsOp) {
-    const pellar::cases::Operation* op = pellar::cases::findOperation(request->op);
-    Check(op != nullptr, "protocol: a request names a known operation");
-    const auto again = diff::ParseRequest(diff::RequestLine(request->id, *op, request->inputs));
+  if (const auto request = diff::ParseRequest(line); request && request->op != nullptr) {
+    const auto again =
+        diff::ParseRequest(diff::RequestLine(request->id, *request->op, request->inputs));
     Check(again && again->id == request->id && again->op == request->op &&
               again->inputs == request->inputs,
           "protocol: a request written again parses to itself");
   }
   if (const auto reply = diff::ParseReply(line, 1)) {
-    Check(reply->refused() == reply->sentinel.has_value(), "protocol: a refusal has both keys");
-    Check(!reply->refused() || reply->out.empty(), "protocol: a refusal has no outputs");
+    Check(reply->Refused() == reply->sentinel.has_value(), "protocol: a refusal has both keys");
+    Check(!reply->Refused() || reply->out.empty(), "protocol: a refusal has no outputs");
   }
   (void)diff::ParseOperationsReply(line);
   return 0;

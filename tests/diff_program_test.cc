@@ -75,9 +75,9 @@ TEST_F(DiffProgramTest, AgreesWithTheReferenceWrapperOnEveryOperation) {
   EXPECT_TRUE(LastLine(r.out).starts_with("pellar-diff: sent ")) << r.out;
   EXPECT_NE(LastLine(r.out).find(", disagreed 0, skipped 0 (seed 7)"), std::string::npos) << r.out;
   // Every operation with cases to send (built for it, or in the catalogue) was sent.
-  for (const pellar::cases::Operation& op : pellar::cases::operations()) {
+  for (const pellar::cases::Operation& op : pellar::cases::Operations()) {
     const pellar::cases::Operation* one[] = {&op};
-    if (pellar::diff::RandomCases(1, one).empty()) continue;
+    if (pellar::diff::RandomCases(1, one).Empty()) continue;
     EXPECT_NE(r.out.find("  " + std::string(op.name) + ": sent "), std::string::npos) << op.name;
     EXPECT_EQ(r.out.find("  " + std::string(op.name) + ": sent 0,"), std::string::npos) << op.name;
   }
@@ -221,13 +221,14 @@ TEST_F(DiffProgramTest, PythonExampleAgreesOnItsOperations) {
     EXPECT_EQ(r.out.find("  " + op + ": sent 0,"), std::string::npos) << op;
   }
   // The catalogue's cases of the other operations are skipped, by name.
-  for (const pellar::cases::CaseFile& file : pellar::cases::catalogue()) {
+  for (const pellar::cases::CaseFile& file : pellar::cases::Catalogue()) {
     for (const pellar::cases::Case& c : file.cases()) {
-      if (python.contains(std::string(c.op))) continue;
-      EXPECT_NE(r.out.find("  " + std::string(c.op) + ": sent 0, agreed 0, disagreed 0, skipped "),
+      const std::string op(c.op->name);
+      if (python.contains(op)) continue;
+      EXPECT_NE(r.out.find("  " + op + ": sent 0, agreed 0, disagreed 0, skipped "),
                 std::string::npos)
-          << c.op;
-      EXPECT_NE(LastLine(r.out).find(std::string(c.op)), std::string::npos) << c.op;
+          << op;
+      EXPECT_NE(LastLine(r.out).find(op), std::string::npos) << op;
     }
   }
 }

@@ -38,8 +38,10 @@ bool RefusedWith(const Row& answer, std::string_view sentinel) {
   return it != answer.end() && std::get<std::string>(it->second) == sentinel;
 }
 
-Result<Row> Planted(std::string_view fault, std::string_view op, const Row& in) {
-  auto answer = pellar::cases::Run(op, in);
+Result<Row> Planted(std::string_view fault, const pellar::cases::Operation& operation,
+                    const Row& in) {
+  const std::string_view op = operation.name;
+  auto answer = operation.Run(in);
   if (!answer) return answer;
   Row& out = *answer;
   if (fault == "stake_floor_rounds_up" && op == "two_thirds_stake_floor") {
@@ -75,7 +77,7 @@ Result<Row> Planted(std::string_view fault, std::string_view op, const Row& in) 
                      [](const auto& a, const auto& b) { return a.NodeID < b.NodeID; });
     Row sorted = in;
     sorted["wire"] = qor::hex::Encode(*qor::chain::MarshalBinary(&*qc));
-    auto again = pellar::cases::Run(op, sorted);
+    auto again = operation.Run(sorted);
     if (again && !RefusedWith(*again, "ErrQCNotStrictlyIncreasing")) out = *again;
   } else if (fault == "wrong_error_text" && RefusedWith(out, "ErrBadChecksum")) {
     std::string e = Text(out, "error");
@@ -101,7 +103,8 @@ int main(int argc, char** argv) {
   }
   const std::string fault = argv[1];
   std::vector<std::string_view> ops;
-  for (const pellar::cases::Operation& op : pellar::cases::operations()) ops.push_back(op.name);
-  return pellar::diff::Serve(
-      0, 1, ops, [&](std::string_view op, const Row& in) { return Planted(fault, op, in); });
+  for (const pellar::cases::Operation& op : pellar::cases::Operations()) ops.push_back(op.name);
+  return pellar::diff::Serve(0, 1, ops, [&](const pellar::cases::Operation& op, const Row& in) {
+    return Planted(fault, op, in);
+  });
 }

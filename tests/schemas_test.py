@@ -92,12 +92,15 @@ def extended(schema_dir, ext_dir):
         with open(os.path.join(ext_dir, entry["file"])) as f:
             rows = json.load(f)
         errors = [e.message for e in validator.iter_errors(rows)]
+        if entry["file"] == "operations.json":
+            # The schemas are held to the operations even when the file has a row too many for
+            # its own schema: that names the operation a schema lacks.
+            failures += schemas_hold_operations(schema_dir, rows)
         if errors:
             failures.append(f"{name}: the file does not validate: {errors[0][:300]}")
             continue
         if entry["file"] == "operations.json":
             failures += operations(validator, rows)
-            failures += schemas_hold_operations(schema_dir, rows)
             continue
         success = next((r for r in rows if "error" not in r), None)
         refusal = next((r for r in rows if "error" in r), None)

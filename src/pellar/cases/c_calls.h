@@ -32,7 +32,7 @@ class Holder {
   Holder() : err_(qor_error_new()) {
     if (err_ == nullptr) throw std::bad_alloc();
   }
-  qor_error* get() const { return err_.get(); }
+  qor_error* Get() const { return err_.get(); }
 
   // The refusal of the library, or an error for a failure of the interface itself.
   qor::errors::Result<Row> Refusal(qor_status status) const {
@@ -67,7 +67,7 @@ template <std::size_t N, class F>
 qor::errors::Result<Row> FixedOut(std::string_view key, F call) {
   const Holder h;
   std::uint8_t out[N];
-  const qor_status s = call(out, h.get());
+  const qor_status s = call(out, h.Get());
   if (s != QOR_OK) return h.Refusal(s);
   return Row{{std::string(key), HexOf(out)}};
 }
@@ -88,10 +88,10 @@ qor::errors::Result<Row> BytesOut(std::string_view key, bool text, F call) {
   const Holder h;
   qor::Bytes out;
   std::size_t len = 0;
-  qor_status s = call(nullptr, 0, &len, h.get());
+  qor_status s = call(nullptr, 0, &len, h.Get());
   if (s == QOR_ERR_BUFFER_TOO_SMALL) {
     out.resize(len);
-    s = call(out.data(), out.size(), &len, h.get());
+    s = call(out.data(), out.size(), &len, h.Get());
     out.resize(len);
   }
   if (s != QOR_OK) return h.Refusal(s);

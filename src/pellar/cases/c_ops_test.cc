@@ -1,5 +1,3 @@
-#include "pellar/cases/c_ops.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,10 +25,10 @@ std::string Describe(const qor::errors::Result<Row>& r) {
 TEST(RunThroughCTest, AnswersEveryCatalogueCaseAsRunDoes) {
   const FixtureRun run;
   std::size_t cases = 0;
-  for (const CaseFile& file : catalogue()) {
+  for (const CaseFile& file : Catalogue()) {
     for (const Case& c : file.cases()) {
-      const auto cpp = cases::Run(c.op, c.inputs);
-      const auto through_c = RunThroughC(c.op, c.inputs);
+      const auto cpp = c.op->Run(c.inputs);
+      const auto through_c = c.op->RunThroughC(c.inputs);
       ASSERT_TRUE(cpp.has_value()) << c.name;
       EXPECT_EQ(Describe(through_c), Describe(cpp)) << c.name;
       ++cases;
@@ -46,10 +44,10 @@ TEST(RunThroughCTest, RefusesMalformedRequestsAsRunDoes) {
       Row{},
       Row{{"message", std::string("")}, {"pks", std::string("")}, {"sigs", std::string(192, 'a')}},
   };
-  for (const char* op : {"two_thirds_stake_floor", "no_such_op", "batch_verify"}) {
+  for (const Operation* op : {&ops::kTwoThirdsStakeFloor, &ops::kBatchVerify}) {
     for (const Row& r : requests) {
-      const auto cpp = cases::Run(op, r);
-      const auto through_c = RunThroughC(op, r);
+      const auto cpp = op->Run(r);
+      const auto through_c = op->RunThroughC(r);
       ASSERT_FALSE(cpp.has_value());
       ASSERT_FALSE(through_c.has_value());
       EXPECT_EQ(through_c.error().Text(), cpp.error().Text());
@@ -60,7 +58,7 @@ TEST(RunThroughCTest, RefusesMalformedRequestsAsRunDoes) {
 
 // The answer of `op` through qor.h, which must be a success.
 Row Answer(std::string_view op, const Row& inputs) {
-  const auto r = RunThroughC(op, inputs);
+  const auto r = FindOperation(op)->RunThroughC(inputs);
   EXPECT_TRUE(r.has_value()) << op << ": " << Describe(r);
   return r.value_or(Row{});
 }

@@ -25,8 +25,8 @@ const std::map<std::string, Row>& Rows() {
   static const std::map<std::string, Row> rows = [] {
     const FixtureRun run;
     std::map<std::string, Row> out;
-    for (const CaseFile& file : catalogue()) {
-      for (Row& row : rowsOf(file)) {
+    for (const CaseFile& file : Catalogue()) {
+      for (Row& row : RowsOf(file)) {
         std::string name = std::get<std::string>(row.at("name"));
         out.emplace(std::move(name), std::move(row));
       }
@@ -50,7 +50,7 @@ const Row& At(const std::string& name) {
 // `row` without its name, op and outputs: the request that made it.
 Row Inputs(const Row& row) {
   Row in;
-  const Operation* op = findOperation(Text(row, "op"));
+  const Operation* op = FindOperation(Text(row, "op"));
   for (const Key& k : op->inputs) in[std::string(k.name)] = row.at(std::string(k.name));
   return in;
 }
@@ -58,12 +58,12 @@ Row Inputs(const Row& row) {
 TEST(CatalogueTest, EveryCaseIsWellFormedAndNamedOnce) {
   std::set<std::string> names, files;
   std::size_t count = 0;
-  for (const CaseFile& file : catalogue()) {
+  for (const CaseFile& file : Catalogue()) {
     EXPECT_TRUE(files.insert(std::string(file.file)).second) << file.file;
     for (const Case& c : file.cases()) {
       ++count;
       EXPECT_TRUE(names.insert(c.name).second) << c.name << " named twice";
-      const auto answer = cases::Run(c.op, c.inputs);
+      const auto answer = c.op->Run(c.inputs);
       EXPECT_TRUE(answer.has_value()) << c.name << ": " << answer.error().Text();
     }
   }
@@ -91,7 +91,7 @@ TEST(CatalogueTest, EverySentinelIsReachedByARow) {
   for (const auto& [name, row] : Rows()) {
     if (row.contains("sentinel")) reached.insert(Text(row, "sentinel"));
   }
-  for (const NamedSentinel& s : sentinels()) {
+  for (const NamedSentinel& s : Sentinels()) {
     if (unreachable.contains(s.name)) continue;
     EXPECT_TRUE(reached.contains(std::string(s.name))) << s.name << " is reached by no row";
   }
@@ -212,7 +212,7 @@ TEST(CatalogueTest, DecodedCertificatesEncodeBack) {
     Row fields = row;
     const std::string wire = Text(row, "wire");
     for (const char* key : {"name", "op", "wire"}) fields.erase(key);
-    EXPECT_EQ(*cases::Run("marshal_binary", fields), (Row{{"wire", wire}})) << name;
+    EXPECT_EQ(*ops::kMarshalBinary.Run(fields), (Row{{"wire", wire}})) << name;
     EXPECT_EQ(wire.substr(2 * 4, 64), Text(row, "chain_id")) << name;
     EXPECT_EQ(wire.substr(2 * 112, 64), Text(row, "canonical_id")) << name;
     EXPECT_EQ(wire.substr(2 * 240, 64), Text(row, "validator_set_root")) << name;
@@ -224,7 +224,7 @@ TEST(CatalogueTest, DecodedCertificatesEncodeBack) {
   EXPECT_GE(decoded, 7u);
   for (const auto& [name, row] : Rows()) {
     if (Text(row, "op") != "marshal_binary") continue;
-    const Row back = *cases::Run("unmarshal_binary", {{"wire", Text(row, "wire")}});
+    const Row back = *ops::kUnmarshalBinary.Run({{"wire", Text(row, "wire")}});
     for (const auto& [key, value] : back) EXPECT_EQ(row.at(key), value) << name << " " << key;
   }
   EXPECT_EQ(
@@ -243,9 +243,9 @@ TEST(CatalogueTest, BatchesAgreeWithEntriesCheckedAlone) {
     const std::size_t n = pks.size() / 96;
     std::size_t first = n;
     for (std::size_t i = 0; i < n && first == n; ++i) {
-      const Row alone = *cases::Run("verify", {{"pk", pks.substr(96 * i, 96)},
-                                               {"sig", sigs.substr(192 * i, 192)},
-                                               {"message", Text(row, "message")}});
+      const Row alone = *ops::kVerify.Run({{"pk", pks.substr(96 * i, 96)},
+                                           {"sig", sigs.substr(192 * i, 192)},
+                                           {"message", Text(row, "message")}});
       if (!std::get<bool>(alone.at("valid"))) first = i;
     }
     EXPECT_EQ(row.at("first_invalid"), Value(std::uint64_t{first})) << name;
@@ -259,7 +259,7 @@ TEST(CatalogueTest, BatchesAgreeWithEntriesCheckedAlone) {
 // The answers of the rows match a fresh request: the files say what the library says.
 TEST(CatalogueTest, RowsRepeatTheirAnswer) {
   for (const auto& [name, row] : Rows()) {
-    const Row answer = *cases::Run(Text(row, "op"), Inputs(row));
+    const Row answer = *FindOperation(Text(row, "op"))->Run(Inputs(row));
     for (const auto& [key, value] : answer) EXPECT_EQ(row.at(key), value) << name << " " << key;
   }
 }
@@ -274,8 +274,8 @@ TEST(CatalogueTest, VerifyAgreesWithWycheproof) {
   for (const Json& group : (*suite)["testGroups"].items) {
     const std::string& pk = group["publicKey"]["pk"].text;
     for (const Json& test : group["tests"].items) {
-      const auto answer = cases::Run(
-          "verify", {{"pk", pk}, {"sig", test["sig"].text}, {"message", test["msg"].text}});
+      const auto answer =
+          ops::kVerify.Run({{"pk", pk}, {"sig", test["sig"].text}, {"message", test["msg"].text}});
       ASSERT_TRUE(answer.has_value()) << test["tcId"].text << ": " << answer.error().Text();
       EXPECT_EQ(answer->at("valid"), Value(test["result"].text == "valid")) << test["tcId"].text;
       ++run;

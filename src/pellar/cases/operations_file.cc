@@ -34,6 +34,12 @@ std::string KindWord(const Key& key) {
   return "";
 }
 
+// A key as operations.json writes it: "NAME:KIND".
+std::string KeyWord(const Key& key) {
+  std::string word(key.name);
+  return word.append(":").append(KindWord(key));
+}
+
 // The words of `items`, each made by `word`, separated by spaces.
 template <class Items, class Word>
 std::string Words(const Items& items, Word word) {
@@ -48,12 +54,12 @@ std::string Words(const Items& items, Word word) {
 // The file of each operation's catalogue cases.
 std::map<const Operation*, std::string_view> FileOfEach() {
   std::map<const Operation*, std::string_view> files;
-  for (const CaseFile& file : catalogue()) {
+  for (const CaseFile& file : Catalogue()) {
     for (const Case& c : file.cases()) {
-      const auto [it, first] = files.emplace(findOperation(c.op), file.file);
+      const auto [it, first] = files.emplace(c.op, file.file);
       if (!first && it->second != file.file) {
         std::string why = "pellar: ";
-        why.append(c.op).append(" has cases in ").append(it->second).append(" and ");
+        why.append(c.op->name).append(" has cases in ").append(it->second).append(" and ");
         Fatal(why.append(file.file));
       }
     }
@@ -63,19 +69,14 @@ std::map<const Operation*, std::string_view> FileOfEach() {
 
 }  // namespace
 
-std::string KeyWord(const Key& key) {
-  std::string word(key.name);
-  return word.append(":").append(KindWord(key));
-}
-
 std::vector<Row> OperationRows() {
   const std::map<const Operation*, std::string_view> files = FileOfEach();
   std::vector<Row> rows;
-  for (const Operation& op : operations()) {
+  for (const Operation& op : Operations()) {
     const auto file = files.find(&op);
     if (file == files.end()) Fatal("pellar: " + std::string(op.name) + " has no catalogue case");
     std::string sentinel_names;
-    for (const NamedSentinel& s : sentinels()) {
+    for (const NamedSentinel& s : Sentinels()) {
       if (std::find(op.sentinels.begin(), op.sentinels.end(), s.sentinel) == op.sentinels.end()) {
         continue;
       }
@@ -85,7 +86,7 @@ std::vector<Row> OperationRows() {
     const auto verdict = [](const VerdictWord& v) {
       std::string word(v.word);
       word += ':';
-      for (const NamedSentinel& s : sentinels()) {
+      for (const NamedSentinel& s : Sentinels()) {
         if (s.sentinel == v.sentinel) word += s.name;
       }
       return word;

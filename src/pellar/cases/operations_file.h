@@ -26,9 +26,6 @@ namespace pellar::cases {
 
 inline constexpr std::string_view kOperationsFile = "operations.json";
 
-// A key as operations.json writes it: "NAME:KIND".
-std::string KeyWord(const Key& key);
-
 // The rows of operations.json. Stops the process if an operation has catalogue cases in no file
 // or in two (a fault of the catalogue, which the tests rule out).
 std::vector<Row> OperationRows();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -24,10 +25,10 @@ using qor::testing::Text;
 
 TEST(OperationsFileTest, EachOperationHasItsCasesInOneFile) {
   std::map<std::string_view, std::set<std::string_view>> files;
-  for (const CaseFile& file : catalogue()) {
-    for (const Case& c : file.cases()) files[c.op].insert(file.file);
+  for (const CaseFile& file : Catalogue()) {
+    for (const Case& c : file.cases()) files[c.op->name].insert(file.file);
   }
-  for (const Operation& op : operations()) {
+  for (const Operation& op : Operations()) {
     EXPECT_EQ(files[op.name].size(), 1u)
         << op.name << " has cases in " << files[op.name].size() << " files";
   }
@@ -36,7 +37,7 @@ TEST(OperationsFileTest, EachOperationHasItsCasesInOneFile) {
 // The family of an operation is the file that declares it.
 TEST(OperationsFileTest, EachOperationIsDeclaredInItsFamilysFile) {
   std::map<std::string, std::string> sources;
-  for (const Operation& op : operations()) {
+  for (const Operation& op : Operations()) {
     const std::string path = PELLAR_SOURCE_DIR "/src/pellar/cases/ops_" + std::string(op.family);
     auto& text = sources[path];
     if (text.empty()) text = qor::testing::ReadFile(path + ".cc");
@@ -51,7 +52,7 @@ TEST(OperationsFileTest, EachOperationIsDeclaredInItsFamilysFile) {
 TEST(OperationsFileTest, RowsDescribeEachOperation) {
   const FixtureRun run;
   const std::vector<Row> rows = OperationRows();
-  ASSERT_EQ(rows.size(), operations().size());
+  ASSERT_EQ(rows.size(), Operations().size());
   std::map<std::string, Row> by_name;
   for (const Row& row : rows) by_name[Text(row, "name")] = row;
   EXPECT_EQ(by_name.at("batch_verify"),
@@ -84,17 +85,17 @@ TEST(OperationsFileTest, RefusalsBeOrWrapOnlyTheOperationsSentinels) {
     ASSERT_TRUE(result || !result.error().Is(ErrMalformedCase))
         << op.name << " " << what << ": " << result.error().Text();
     if (result) return;
-    for (const NamedSentinel& s : sentinels()) {
+    for (const NamedSentinel& s : Sentinels()) {
       EXPECT_TRUE(!result.error().Is(*s.sentinel) || declares(op, s.sentinel))
           << op.name << " refuses " << what << " with " << s.name
           << ", not among its sentinels: " << result.error().Text();
     }
   };
-  for (const CaseFile& file : catalogue()) {
-    for (const Case& c : file.cases()) judge(*findOperation(c.op), c.inputs, c.name);
+  for (const CaseFile& file : Catalogue()) {
+    for (const Case& c : file.cases()) judge(*c.op, c.inputs, c.name);
   }
   Random random(1);
-  for (const Operation& op : operations()) {
+  for (const Operation& op : Operations()) {
     for (int i = 0; i < kDraws; ++i) {
       const Row request = i % 2 == 0 ? op.random(random) : random.ChangedCatalogueCase(op);
       judge(op, request, EncodeLine(request));
@@ -103,7 +104,7 @@ TEST(OperationsFileTest, RefusalsBeOrWrapOnlyTheOperationsSentinels) {
       EXPECT_TRUE(v.sentinel == nullptr || declares(op, v.sentinel)) << op.name << " " << v.word;
     }
     for (const qor::errors::Sentinel* s : op.sentinels) {
-      EXPECT_TRUE(std::any_of(sentinels().begin(), sentinels().end(),
+      EXPECT_TRUE(std::any_of(Sentinels().begin(), Sentinels().end(),
                               [&](const NamedSentinel& named) { return named.sentinel == s; }))
           << op.name << " declares a sentinel the table does not name: " << s->Text();
     }
@@ -183,23 +184,27 @@ TEST(OperationsFileTest, DiffGuideListsEachOperationsKeys) {
     std::string name = t.header[1];
     name[0] = 't';
     for (const auto& row : t.rows) {
-      records[name] += (records[name].empty() ? "" : " ") + KeysOf(row.at(1), records, row.at(0));
+      const std::string keys = KeysOf(row.at(1), records, row.at(0));
+      std::string& all = records[name];
+      all.append(all.empty() ? "" : " ").append(keys);
     }
   }
-  std::vector<std::string> listed;  // "`NAME` INPUTS -> OUTPUTS"
+  using Listing = std::array<std::string, 3>;  // the operation, its inputs, its outputs
+  std::vector<Listing> listed;
   for (const Table& t : tables) {
     if (t.header != std::vector<std::string>{"Operation", "Inputs", "Outputs"}) continue;
     for (const auto& row : t.rows) {
-      listed.push_back(row.at(0) + " " + KeysOf(row.at(1), records) + " -> " +
-                       KeysOf(row.at(2), records));
+      const std::string& op = row.at(0);  // `NAME`
+      listed.push_back({op.substr(1, op.size() - std::min<std::size_t>(op.size(), 2)),
+                        KeysOf(row.at(1), records), KeysOf(row.at(2), records)});
     }
   }
   const FixtureRun run;
   const std::vector<Row> rows = OperationRows();
   ASSERT_EQ(listed.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(listed[i], "`" + Text(rows[i], "name") + "` " + Text(rows[i], "inputs") + " -> " +
-                             Text(rows[i], "outputs"));
+    EXPECT_EQ(listed[i],
+              (Listing{Text(rows[i], "name"), Text(rows[i], "inputs"), Text(rows[i], "outputs")}));
   }
 }
 

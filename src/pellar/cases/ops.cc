@@ -6,7 +6,6 @@
 #include <string>
 #include <variant>
 
-#include "pellar/cases/c_ops.h"
 #include "pellar/cases/records.h"
 #include "pellar/cases/request.h"
 #include "pellar/json_reader.h"
@@ -143,7 +142,8 @@ const std::reference_wrapper<const Operation> kOperations[] = {
     ops::kBridgeProfileValidate,
 };
 
-// Ok when `inputs` are a well-formed request of `op`.
+// Ok when `inputs` are a well-formed request of `op`: every input key present, of its kind, width
+// and length, and no other key.
 qor::errors::Status Check(const Operation& op, const Row& inputs) {
   for (const Key& key : op.inputs) {
     const auto it = inputs.find(std::string(key.name));
@@ -158,14 +158,6 @@ qor::errors::Status Check(const Operation& op, const Row& inputs) {
     }
   }
   return {};
-}
-
-// The operation named `op`, or a malformed request.
-Result<const Operation*> Known(std::string_view op) {
-  const Operation* operation = findOperation(op);
-  if (operation == nullptr)
-    return std::unexpected(Malformed("unknown operation \"" + std::string(op) + "\""));
-  return operation;
 }
 
 }  // namespace
@@ -188,32 +180,25 @@ Row BridgeInputs(const qor::config::BridgeProfile& p) {
   return out;
 }
 
-std::span<const std::reference_wrapper<const Operation>> operations() { return kOperations; }
+std::span<const std::reference_wrapper<const Operation>> Operations() { return kOperations; }
 
-const Operation* findOperation(std::string_view name) {
-  for (const Operation& op : operations()) {
+const Operation* FindOperation(std::string_view name) {
+  for (const Operation& op : Operations()) {
     if (op.name == name) return &op;
   }
   return nullptr;
 }
 
-std::span<const NamedSentinel> sentinels() { return qor::capi::kSentinelStatuses; }
+std::span<const NamedSentinel> Sentinels() { return qor::capi::kSentinelStatuses; }
 
-std::string_view sentinelName(const Error& error) {
+std::string_view SentinelName(const Error& error) {
   const NamedSentinel* s = qor::capi::FindSentinel(error);
   return s != nullptr ? s->name : "";
 }
 
-Result<const Operation*> CheckRequest(std::string_view op, const Row& inputs) {
-  const auto operation = Known(op);
-  if (!operation) return operation;
-  if (auto ok = Check(**operation, inputs); !ok) return std::unexpected(ok.error());
-  return operation;
-}
-
 Row RefusalRow(const Error& error) {
   return Row{{std::string(kErrorKey), std::string(error.Text())},
-             {std::string(kSentinelKey), std::string(sentinelName(error))}};
+             {std::string(kSentinelKey), std::string(SentinelName(error))}};
 }
 
 Result<Row> Operation::Call(const Row& request) const {
@@ -227,16 +212,9 @@ Result<Row> Operation::Run(const Row& request) const {
   return RefusalRow(answer.error());
 }
 
-Result<Row> Run(std::string_view op, const Row& inputs) {
-  const auto operation = Known(op);
-  if (!operation) return std::unexpected(operation.error());
-  return (*operation)->Run(inputs);
-}
-
-Result<Row> RunThroughC(std::string_view op, const Row& inputs) {
-  const auto operation = CheckRequest(op, inputs);
-  if (!operation) return std::unexpected(operation.error());
-  return (*operation)->through_c(In(inputs));
+Result<Row> Operation::RunThroughC(const Row& request) const {
+  if (auto ok = Check(*this, request); !ok) return std::unexpected(ok.error());
+  return through_c(In(request));
 }
 
 }  // namespace pellar::cases

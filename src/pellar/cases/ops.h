@@ -26,9 +26,10 @@
 //   success   exactly the operation's output keys;
 //   refusal   exactly {"error": the library's error text, "sentinel": the name of the sentinel the
 //             error is or wraps, "" for a plain error that wraps none}.
-// A malformed request (unknown operation, a key missing, extra or of the wrong kind, bad hex, a
-// text that is not UTF-8, a length the operation's types cannot hold) is not an answer of the
-// library: Run returns an error wrapping ErrMalformedCase instead.
+// A malformed request (a key missing, extra or of the wrong kind, bad hex, a text that is not
+// UTF-8, a length the operation's types cannot hold) is not an answer of the library: Run returns
+// an error wrapping ErrMalformedCase "%w: REASON" instead. An operation is looked up by its name
+// once, where the name comes in (FindOperation); everything after holds the Operation.
 //
 // Everything is deterministic: the same inputs give the same outputs on every call.
 #pragma once
@@ -60,10 +61,10 @@ class In;      // the checked inputs of a request (request.h)
 class Random;  // the random state of pellar-diff's generators (random.h)
 struct Case;   // a catalogue case (catalogue.h)
 
-// The answer to a request that CheckRequest has passed. `body` gives the outputs or the library's
-// error, which Run writes in the refusal form; `through_c` gives the outputs or the refusal form
-// itself, and an error only for a failure of the C interface. Either may still find the request
-// malformed (ErrMalformedCase: paired lists of different lengths).
+// The answer to a well-formed request (Call checks it first). `body` gives the outputs or the
+// library's error, which Run writes in the refusal form; `through_c` gives the outputs or the
+// refusal form itself, and an error only for a failure of the C interface. Either may still find
+// the request malformed (ErrMalformedCase: paired lists of different lengths).
 using Body = qor::errors::Result<Row> (*)(const In&);
 
 // A random request of an operation, well-formed for it; the same Random state gives the same one.
@@ -77,7 +78,7 @@ struct Operation {
   // Every sentinel its refusals may be or wrap (the tests hold the catalogue's refusals and
   // random requests to it); empty when it refuses none, or with plain errors alone.
   std::span<const qor::errors::Sentinel* const> sentinels;
-  Body body;         // this library's answer (Run)
+  Body body;         // this library's answer (Call, Run)
   Body through_c;    // the same answer from qor_ calls alone (RunThroughC)
   Generator random;  // pellar-diff's random requests
   // The verdict words of cert_verify.json, for the engine's Verify; empty for the others.
@@ -87,34 +88,31 @@ struct Operation {
   // writes it in the refusal form); ErrMalformedCase for a malformed request.
   [[nodiscard]] qor::errors::Result<Row> Call(const Row& request) const;
 
-  // This library's answer to `request`, as Run gives it.
+  // This library's answer to `request`: its outputs or its refusal (the forms above), or
+  // ErrMalformedCase for a malformed request.
   [[nodiscard]] qor::errors::Result<Row> Run(const Row& request) const;
+
+  // The same answer from the C interface (qor.h) alone (`through_c`): the error text taken from
+  // qor_error_text and the sentinel's name from qor_status_name. The request is checked as Run
+  // checks it; the C interface's own failures (a bad argument, memory) are no answer of the
+  // library and come back as an error, as a malformed request does.
+  [[nodiscard]] qor::errors::Result<Row> RunThroughC(const Row& request) const;
 
   // A case of the catalogue: this operation on `request`, named "OPERATION/`what`".
   cases::Case Case(std::string_view what, Row request) const;
 };
 
 // Every operation, in a fixed order.
-std::span<const std::reference_wrapper<const Operation>> operations();
+std::span<const std::reference_wrapper<const Operation>> Operations();
 
 // The operation named `name`, or null.
-const Operation* findOperation(std::string_view name);
+const Operation* FindOperation(std::string_view name);
 
 // The keys of a refusal.
 inline constexpr std::string_view kErrorKey = "error";
 inline constexpr std::string_view kSentinelKey = "sentinel";
 
 inline constexpr qor::errors::Sentinel ErrMalformedCase{"cases: malformed case"};
-
-// This library's answer to `op` on `inputs`, or ErrMalformedCase "%w: REASON" for a request that
-// is not a well-formed case of the operation.
-[[nodiscard]] qor::errors::Result<Row> Run(std::string_view op, const Row& inputs);
-
-// The operation `op` when `inputs` are a well-formed request of it: every input key present, of
-// its kind, width and length, and no other key. Otherwise ErrMalformedCase "%w: REASON". Run
-// checks this first; an operation's body may refuse more (paired lists of different lengths).
-[[nodiscard]] qor::errors::Result<const Operation*> CheckRequest(std::string_view op,
-                                                                 const Row& inputs);
 
 // The refusal form of an answer: the error's text and the name of its sentinel.
 Row RefusalRow(const qor::errors::Error& error);
@@ -134,12 +132,12 @@ using NamedSentinel = qor::capi::SentinelStatus;
 // others' texts before those it may wrap (ErrBase58Decoding before the Base58 decoder's own
 // errors), so that the name of an error is that of the first entry it is or wraps: the sentinel
 // of the outermost layer that refused.
-std::span<const NamedSentinel> sentinels();
+std::span<const NamedSentinel> Sentinels();
 
-// The name of the first entry of sentinels() that `error` is or wraps; "" when none.
-std::string_view sentinelName(const qor::errors::Error& error);
+// The name of the first entry of Sentinels() that `error` is or wraps; "" when none.
+std::string_view SentinelName(const qor::errors::Error& error);
 
-// The operations, by family; operations() lists them all.
+// The operations, by family; Operations() lists them all.
 namespace ops {
 
 // Stake and committee thresholds (ops_thresholds.cc).

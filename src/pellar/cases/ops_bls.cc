@@ -1,6 +1,7 @@
 // The operations of BLS keys, signatures and their encodings: each with its keys, its body, its
 // body through qor.h and its random requests (secret keys at and past the order r, bytes near
-// valid points, signatures by the wrong key or over the wrong message).
+// valid points, signatures by the wrong key or over the wrong message). Their cases of the
+// catalogue are in ops_bls_cases.cc.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,12 +19,12 @@ namespace pellar::cases::ops {
 
 namespace {
 
-constexpr std::string_view kFamily = "bls";
-
 namespace bls = qor::bls;
 using qor::Bytes;
 using qor::errors::Result;
 using qor::hex::Encode;
+
+constexpr std::string_view kFamily = "bls";
 
 constexpr Key kSeed[] = {Hex("seed")};
 constexpr Key kBytes[] = {Hex("bytes")};
@@ -80,7 +81,7 @@ Result<Row> BatchVerifyThroughC(const In& in) {
   const Holder h;
   std::size_t first = 0;
   const qor_status s = qor_batch_verify(msg.data(), msg.size(), pks.data(), sigs.data(), count,
-                                        nullptr, &first, h.get());
+                                        nullptr, &first, h.Get());
   if (s != QOR_OK) return h.Refusal(s);
   return Row{{"first_invalid", std::uint64_t{first}}};
 }
@@ -88,7 +89,7 @@ Result<Row> BatchVerifyThroughC(const In& in) {
 // A signature by a real key over a real message, and that key: as they are, over another message,
 // by another signer, or either near its point.
 Row RandomVerify(Random& r) {
-  const Random::Keys& k = r.keys();
+  const Random::KeyRing& k = r.Keys();
   const std::size_t key = r.Below(Random::kKeys), pos = r.Below(Random::kPositions);
   Bytes sig = k.sigs[pos][key], pk = k.pks[key];
   switch (r.Below(6)) {
@@ -113,7 +114,7 @@ Row RandomVerify(Random& r) {
 // A batch of real signatures over one message, with up to two entries spoilt: two swapped, one
 // over another message, one near its point, or a key near its point.
 Row RandomBatch(Random& r) {
-  const Random::Keys& k = r.keys();
+  const Random::KeyRing& k = r.Keys();
   const std::size_t pos = r.Below(Random::kPositions), n = 1 + r.Below(Random::kMaxVoters);
   std::vector<Bytes> pks, sigs;
   for (std::size_t i = 0; i < n; ++i) {
@@ -248,7 +249,7 @@ constinit const Operation kVerify{
       if (pk.size() == QOR_PUBLIC_KEY_SIZE && sig.size() == QOR_SIGNATURE_SIZE) {
         const Holder h;
         const qor_status s =
-            qor_verify(pk.data(), sig.data(), msg.data(), msg.size(), &valid, h.get());
+            qor_verify(pk.data(), sig.data(), msg.data(), msg.size(), &valid, h.Get());
         if (s != QOR_OK) return h.Refusal(s);
       }
       return Row{{"valid", valid}};
@@ -267,7 +268,7 @@ constinit const Operation kPublicKeyFromBytes{
       return FixedOf<QOR_PUBLIC_KEY_SIZE, qor_public_key_from_bytes>(in.H("bytes"), "pk");
     },
     [](Random& r) {
-      return Row{{"bytes", Encode(NearPoint(r, r.keys().pks[r.Below(Random::kKeys)]))}};
+      return Row{{"bytes", Encode(NearPoint(r, r.Keys().pks[r.Below(Random::kKeys)]))}};
     },
 };
 
@@ -282,15 +283,14 @@ constinit const Operation kSignatureFromBytes{
       return FixedOf<QOR_SIGNATURE_SIZE, qor_signature_from_bytes>(in.H("bytes"), "sig");
     },
     [](Random& r) {
-      const Random::Keys& k = r.keys();
+      const Random::KeyRing& k = r.Keys();
       const std::size_t pos = r.Below(Random::kPositions);
       return Row{{"bytes", Encode(NearPoint(r, k.sigs[pos][r.Below(Random::kKeys)]))}};
     },
 };
 
-constinit const Operation kBatchVerify{
-    "batch_verify",      kFamily,     kBatchIn, kFirstInvalid, kNoSentinels, BatchVerify,
-    BatchVerifyThroughC, RandomBatch,
-};
+constinit const Operation kBatchVerify{"batch_verify",      kFamily,      kBatchIn,
+                                       kFirstInvalid,       kNoSentinels, BatchVerify,
+                                       BatchVerifyThroughC, RandomBatch};
 
 }  // namespace pellar::cases::ops

@@ -1,7 +1,8 @@
 // The operations of the vote message, quorum certificates (their encoding and verification) and
 // key tables: each with its keys, its body, its body through qor.h and its random requests (random
 // positions; certificates signed by real keys, then changed field by field, vote by vote and
-// signature by signature; encodings cut and altered).
+// signature by signature; encodings cut and altered). Their cases of the catalogue are in
+// ops_cert_cases.cc.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -27,14 +28,14 @@ namespace pellar::cases::ops {
 
 namespace {
 
-constexpr std::string_view kFamily = "cert";
-
 namespace bls = qor::bls;
 namespace chain = qor::chain;
 namespace ids = qor::ids;
 using qor::Bytes;
 using qor::errors::Result;
 using qor::hex::Encode;
+
+constexpr std::string_view kFamily = "cert";
 
 constexpr auto kPositionKeys = records::KeysOf(records::kPosition);
 constexpr auto kHeaderKeys = records::KeysOf(records::kCertHeader);
@@ -80,7 +81,7 @@ constexpr auto kPolicySentinels = Join(
 // ---- The C++ library ---------------------------------------------------------------------------
 
 chain::VotePosition Position(const In& in) {
-  return records::Read<chain::VotePosition>(in.row(), records::kPosition);
+  return records::Read<chain::VotePosition>(in.Inputs(), records::kPosition);
 }
 
 // The vote records of an encoding, back to back, as the certificate's votes.
@@ -125,7 +126,7 @@ Result<chain::KeyTable> Committee(const In& in) {
 Result<Row> MarshalBinary(const In& in) {
   auto votes = Votes(in);
   if (!votes) return std::unexpected(votes.error());
-  chain::QuorumCert qc = records::Read<chain::QuorumCert>(in.row(), records::kCertHeader);
+  chain::QuorumCert qc = records::Read<chain::QuorumCert>(in.Inputs(), records::kCertHeader);
   qc.Position = Position(in);
   qc.Votes = std::move(*votes);
   return Then(chain::MarshalBinary(&qc), [](const Bytes& wire) {
@@ -251,11 +252,11 @@ Result<Row> MarshalBinaryThroughC(const In& in) {
   };
   const Holder h;
   qor_cert* made = nullptr;
-  qor_status s = qor_cert_new(&header, &made, h.get());
+  qor_status s = qor_cert_new(&header, &made, h.Get());
   const CertPtr cert(made);
   for (std::size_t i = 0; s == QOR_OK && i < records->size(); ++i) {
     const Record& r = (*records)[i];
-    s = qor_cert_add_vote(cert.get(), r.node_id, r.accept, r.sig, r.sig_len, h.get());
+    s = qor_cert_add_vote(cert.get(), r.node_id, r.accept, r.sig, r.sig_len, h.Get());
   }
   if (s != QOR_OK) return h.Refusal(s);
   return BytesOut("wire", false,
@@ -268,14 +269,14 @@ Result<Row> UnmarshalBinaryThroughC(const In& in) {
   const Bytes wire = in.H("wire");
   const Holder h;
   qor_cert* decoded = nullptr;
-  qor_status s = qor_cert_unmarshal(wire.data(), wire.size(), &decoded, h.get());
+  qor_status s = qor_cert_unmarshal(wire.data(), wire.size(), &decoded, h.Get());
   const CertPtr cert(decoded);
   qor_cert_header header{};
-  if (s == QOR_OK) s = qor_cert_get_header(cert.get(), &header, h.get());
+  if (s == QOR_OK) s = qor_cert_get_header(cert.get(), &header, h.Get());
   Bytes votes;
   for (std::size_t i = 0; s == QOR_OK && i < qor_cert_vote_count(cert.get()); ++i) {
     qor_vote v{};
-    s = qor_cert_get_vote(cert.get(), i, &v, h.get());
+    s = qor_cert_get_vote(cert.get(), i, &v, h.Get());
     votes.insert(votes.end(), v.node_id, v.node_id + QOR_NODE_ID_SIZE);
     votes.push_back(v.accept ? 1 : 0);
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -301,7 +302,7 @@ Result<qor_status> CommitteeThroughC(const In& in, const Holder& h, KeyTablePtr&
     return std::unexpected(Malformed("nodes and pubkeys differ in number"));
   qor_key_table* made = nullptr;
   const qor_status s =
-      qor_key_table_from_compressed(nodes.data(), pubkeys.data(), count, &made, h.get());
+      qor_key_table_from_compressed(nodes.data(), pubkeys.data(), count, &made, h.Get());
   table.reset(made);
   return s;
 }
@@ -322,7 +323,7 @@ Result<Row> KeyTableFromSecretKeysThroughC(const In& in) {
   const Holder h;
   qor_key_table* made = nullptr;
   const qor_status s =
-      qor_key_table_from_secret_keys(nodes.data(), sks.data(), count, &made, h.get());
+      qor_key_table_from_secret_keys(nodes.data(), sks.data(), count, &made, h.Get());
   qor_key_table_free(made);
   return h.Verdict(s);
 }
@@ -333,14 +334,14 @@ Result<Row> JudgeCertThroughC(const In& in, F check) {
   const Bytes wire = in.H("wire");
   const Holder h;
   qor_cert* decoded = nullptr;
-  const qor_status s = qor_cert_unmarshal(wire.data(), wire.size(), &decoded, h.get());
+  const qor_status s = qor_cert_unmarshal(wire.data(), wire.size(), &decoded, h.Get());
   const CertPtr cert(decoded);
   if (s != QOR_OK) return h.Refusal(s);
   KeyTablePtr table;
   const auto built = CommitteeThroughC(in, h, table);
   if (!built) return std::unexpected(built.error());
   if (*built != QOR_OK) return h.Refusal(*built);
-  return h.Verdict(check(cert.get(), table.get(), h.get()));
+  return h.Verdict(check(cert.get(), table.get(), h.Get()));
 }
 
 // ---- Random requests ---------------------------------------------------------------------------
@@ -373,7 +374,7 @@ struct SignedCommittee {
 };
 
 SignedCommittee RandomCommittee(Random& r) {
-  const Random::Keys& k = r.keys();
+  const Random::KeyRing& k = r.Keys();
   const std::size_t n = 1 + r.Below(Random::kMaxVoters), pos = r.Below(Random::kPositions);
   std::vector<std::size_t> voter_keys(Random::kKeys);
   for (std::size_t i = 0; i < Random::kKeys; ++i) voter_keys[i] = i;

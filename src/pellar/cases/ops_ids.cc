@@ -1,14 +1,18 @@
 // The operations of node and short IDs, their texts and JSON, cb58 and hex: each with its keys, its
 // body, its body through qor.h and its random requests (texts near valid ones, payloads a byte too
-// short or long, leading zero bytes).
+// short or long, leading zero bytes); and their cases of the catalogue, node_id.json, cb58.json and
+// hex.json.
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "pellar/cases/c_calls.h"
+#include "pellar/cases/catalogue.h"
 #include "pellar/cases/ops.h"
 #include "pellar/cases/random.h"
 #include "pellar/cases/request.h"
+#include "pellar/fatal.h"
 #include "pellar/json_reader.h"
 #include "qor/crypto/cb58/base58.h"
 #include "qor/crypto/cb58/cb58.h"
@@ -20,13 +24,13 @@ namespace pellar::cases::ops {
 
 namespace {
 
-constexpr std::string_view kFamily = "ids";
-
 namespace cb58 = qor::cb58;
 namespace ids = qor::ids;
 using qor::Bytes;
 using qor::errors::Result;
 using qor::hex::Encode;
+
+constexpr std::string_view kFamily = "ids";
 
 constexpr Key kNodeID[] = {Hex("node_id", 20)};
 constexpr Key kNodeIDText[] = {Of("json", Kind::kText), Of("text", Kind::kText)};
@@ -94,8 +98,8 @@ constinit const Operation kNodeIDString{
       const Holder h;
       char text[QOR_NODE_ID_STRING_SIZE], json[QOR_NODE_ID_JSON_SIZE];
       std::size_t text_len = 0, json_len = 0;
-      qor_status s = qor_node_id_string(node.data(), text, &text_len, h.get());
-      if (s == QOR_OK) s = qor_node_id_json(node.data(), json, &json_len, h.get());
+      qor_status s = qor_node_id_string(node.data(), text, &text_len, h.Get());
+      if (s == QOR_OK) s = qor_node_id_json(node.data(), json, &json_len, h.Get());
       if (s != QOR_OK) return h.Refusal(s);
       return Row{{"text", std::string(text, text_len)}, {"json", std::string(json, json_len)}};
     },
@@ -251,5 +255,120 @@ constinit const Operation kHexDecode{
     [](const In& in) { return BytesOf<qor_hex_decode>(in.T("text"), "bytes"); },
     [](Random& r) { return r.ChangedCatalogueCase(kHexDecode); },
 };
+
+// ---- node_id.json ------------------------------------------------------------------------------
+
+namespace {
+
+// The cb58 text of the bytes whose hex is `hex`: how the cases reach texts that decode to a
+// chosen payload.
+std::string Cb58(std::string_view hex) {
+  auto text = qor::cb58::Encode(*qor::hex::Decode(hex));
+  if (!text) Fatal(std::string(text.error().Text()));
+  return *text;
+}
+
+}  // namespace
+
+std::vector<Case> NodeIDCases() {
+  std::vector<Case> cases;
+  const std::string second = Cat("0000000000000002", Repeat("00", 12));
+  const std::string empty = Repeat("00", 20);
+  for (const auto& [name, bytes] :
+       {std::pair{"empty", empty}, std::pair{"second_fixture_voter", second},
+        std::pair{"all_ff", Repeat("ff", 20)},
+        std::pair{"counting", std::string("000102030405060708090a0b0c0d0e0f10111213")}}) {
+    cases.push_back(ops::kNodeIDString.Case(name, Row{{"node_id", bytes}}));
+  }
+  const auto parse = [&](std::string name, std::string text) {
+    cases.push_back(ops::kNodeIDFromString.Case(name, Row{{"text", std::move(text)}}));
+  };
+  parse("empty", "NodeID-111111111111111111116DBWJs");
+  parse("second_fixture_voter", "NodeID-111111126DzLvVpBBbrzgVAVXctcHw");
+  parse("missing_prefix", "111111126DzLvVpBBbrzgVAVXctcHw");
+  parse("lower_case_prefix", "nodeid-111111126DzLvVpBBbrzgVAVXctcHw");
+  parse("prefix_only", "NodeID-");
+  parse("outside_alphabet", "NodeID-111111126DzLvVpBBbrzgVAVXctcH0");
+  parse("changed_character", "NodeID-111111126DzLvVpBBbrzgVAVXctcHx");
+  parse("too_short_for_checksum", "NodeID-111");
+  parse("payload_19_bytes", std::string(ids::kNodeIDPrefix).append(Cb58(Repeat("00", 19))));
+  parse("payload_21_bytes", std::string(ids::kNodeIDPrefix).append(Cb58(Repeat("00", 21))));
+  // The JSON form: quoted text, "null" leaving the target as it was, and the refusals before and
+  // after the quotes are looked at.
+  const auto json = [&](std::string name, std::string text, std::string target = Repeat("00", 20)) {
+    cases.push_back(ops::kNodeIDUnmarshalJSON.Case(
+        name, Row{{"json", std::move(text)}, {"target", std::move(target)}}));
+  };
+  json("quoted", "\"NodeID-111111126DzLvVpBBbrzgVAVXctcHw\"");
+  json("null_keeps_target", "null", Repeat("ab", 20));
+  json("nine_bytes", "\"NodeID-\"", Repeat("ab", 20));
+  json("unquoted", "NodeID-111111126DzLvVpBBbrzgVAVXctcHw", Repeat("ab", 20));
+  json("ten_bytes_unquoted", "NodeID-111", Repeat("ab", 20));
+  json("quoted_changed_character", "\"NodeID-111111126DzLvVpBBbrzgVAVXctcHx\"", Repeat("ab", 20));
+  json("quoted_missing_prefix", "\"111111126DzLvVpBBbrzgVAVXctcHw\"");
+
+  const auto short_id = [&](std::string name, std::string text) {
+    cases.push_back(ops::kShortIDFromString.Case(name, Row{{"text", std::move(text)}}));
+  };
+  short_id("second_fixture_voter", "111111126DzLvVpBBbrzgVAVXctcHw");
+  short_id("with_prefix_refused", "NodeID-111111126DzLvVpBBbrzgVAVXctcHw");
+  short_id("payload_19_bytes", Cb58(Repeat("00", 19)));
+  const auto prefixed = [&](std::string name, std::string text, std::string prefix) {
+    cases.push_back(ops::kShortIDFromPrefixedString.Case(
+        name, Row{{"text", std::move(text)}, {"prefix", std::move(prefix)}}));
+  };
+  prefixed("custom_prefix", "P-111111126DzLvVpBBbrzgVAVXctcHw", "P-");
+  prefixed("empty_prefix", "111111126DzLvVpBBbrzgVAVXctcHw", "");
+  prefixed("missing_prefix", "111111126DzLvVpBBbrzgVAVXctcHw", "P-");
+  for (const auto& [name, bytes] :
+       {std::pair{"20_bytes", Counting(20)}, std::pair{"19_bytes", Counting(19)},
+        std::pair{"32_bytes", Counting(32)}, std::pair{"empty", std::string()}}) {
+    cases.push_back(ops::kToShortID.Case(name, Row{{"bytes", bytes}}));
+  }
+  return cases;
+}
+
+// ---- cb58.json ---------------------------------------------------------------------------------
+
+std::vector<Case> Cb58Cases() {
+  std::vector<Case> cases;
+  const auto encode = [&](std::string name, std::string hex) {
+    cases.push_back(ops::kCb58Encode.Case(name, Row{{"bytes", std::move(hex)}}));
+  };
+  const auto decode = [&](std::string name, std::string text) {
+    cases.push_back(ops::kCb58Decode.Case(name, Row{{"text", std::move(text)}}));
+  };
+  encode("empty", "");
+  encode("abc", HexOf("abc"));
+  encode("one_zero_byte", "00");
+  encode("leading_zero_bytes", "000000ff");
+  encode("all_ones_32", Repeat("ff", 32));
+  encode("node_id_bytes", Cat("0000000000000002", Repeat("00", 12)));
+
+  decode("abc", "4h3cAa8JbE");
+  decode("empty_payload", Cb58(""));  // the checksum alone
+  decode("leading_zero_bytes", Cb58("000000ff"));
+  decode("empty_text", "");
+  decode("non_ascii", "4h3c\xc3\xa9");
+  decode("outside_alphabet_zero", "4h3c0a8JbE");
+  decode("outside_alphabet_letter_l", "4h3cla8JbE");
+  decode("three_zero_bytes", "111");
+  decode("four_zero_bytes", "1111");
+  decode("changed_character", "4h3cAa8JbF");
+  return cases;
+}
+
+// ---- hex.json ----------------------------------------------------------------------------------
+
+std::vector<Case> HexCases() {
+  std::vector<Case> cases;
+  for (const auto& [name, text] : {std::pair{"empty", ""}, std::pair{"lower_case", "00ff10ab"},
+                                   std::pair{"upper_case", "00FF10AB"},
+                                   std::pair{"odd_length", "abc"}, std::pair{"not_a_digit", "0g"},
+                                   std::pair{"prefix_0x", "0x00"}, std::pair{"space", "00 ff"}}) {
+    cases.push_back(ops::kHexDecode.Case(name, Row{{"text", std::string(text)}}));
+  }
+  return cases;
+}
 
 }  // namespace pellar::cases::ops

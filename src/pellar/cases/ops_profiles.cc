@@ -1,15 +1,20 @@
 // The operations of chain security and bridge profiles: each with its keys, its body, its body
-// through qor.h and its random requests (the catalogue's profiles with one field changed).
+// through qor.h and its random requests (the catalogue's profiles with one field changed); and
+// their cases of the catalogue, profiles.json.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "pellar/cases/c_calls.h"
+#include "pellar/cases/catalogue.h"
 #include "pellar/cases/ops.h"
 #include "pellar/cases/random.h"
 #include "pellar/cases/records.h"
 #include "pellar/cases/request.h"
+#include "pellar/fatal.h"
 #include "qor/consensus/config/bridge_profile.h"
+#include "qor/consensus/config/profiles.h"
 #include "qor/consensus/config/security_profile.h"
 #include "qor/consensus/config/security_profile_internal.h"
 #include "qor/hex/hex.h"
@@ -18,11 +23,11 @@ namespace pellar::cases::ops {
 
 namespace {
 
-constexpr std::string_view kFamily = "profiles";
-
 namespace config = qor::config;
 using qor::Bytes;
 using qor::errors::Result;
+
+constexpr std::string_view kFamily = "profiles";
 
 constexpr auto kProfile = records::KeysOf(records::kProfile);
 constexpr Key kDigest[] = {Hex("digest", config::kProfileHashSize)};
@@ -36,7 +41,7 @@ constexpr std::array kBridgeSentinels{
     &config::ErrBridgeProfileFieldUnknown, &config::ErrBridgeProfileClassicalUnderStrict};
 
 config::ChainSecurityProfile Profile(const In& in) {
-  return records::Read<config::ChainSecurityProfile>(in.row(), records::kProfile);
+  return records::Read<config::ChainSecurityProfile>(in.Inputs(), records::kProfile);
 }
 
 // A chain security profile whose name and lists point into `held`.
@@ -107,7 +112,7 @@ Result<Row> BridgeProfileValidateThroughC(const In& in) {
       .post_quantum_end_to_end = in.B("post_quantum_end_to_end"),
   };
   const Holder h;
-  return h.Verdict(qor_bridge_profile_validate(&p, h.get()));
+  return h.Verdict(qor_bridge_profile_validate(&p, h.Get()));
 }
 
 }  // namespace
@@ -126,7 +131,7 @@ constinit const Operation kProfileValidate{
       HeldProfile held;
       ProfileThroughC(in, held);
       const Holder h;
-      return h.Verdict(qor_profile_validate(&held.profile, h.get()));
+      return h.Verdict(qor_profile_validate(&held.profile, h.Get()));
     },
     [](Random& r) { return r.ChangedCatalogueCase(kProfileValidate); },
 };
@@ -161,11 +166,187 @@ constinit const Operation kBridgeProfileValidate{
     kBridgeSentinels,
     [](const In& in) {
       const config::BridgeProfile p =
-          records::Read<config::BridgeProfile>(in.row(), records::kBridge);
+          records::Read<config::BridgeProfile>(in.Inputs(), records::kBridge);
       return OkOr(config::Validate(&p));
     },
     BridgeProfileValidateThroughC,
     [](Random& r) { return r.ChangedCatalogueCase(kBridgeProfileValidate); },
 };
+
+// ---- profiles.json -----------------------------------------------------------------------------
+
+std::vector<Case> ProfileCases() {
+  const config::BuiltinRecords& b = pellar::Builtins();
+  std::vector<Case> cases;
+  const auto profile = [&](std::string name, const config::ChainSecurityProfile& p) {
+    cases.push_back(ops::kProfileValidate.Case(name, ProfileInputs(p)));
+    cases.push_back(ops::kProfileHash.Case(name, ProfileInputs(p)));
+  };
+  const auto bridge = [&](std::string name, const config::BridgeProfile& p) {
+    cases.push_back(ops::kBridgeProfileValidate.Case(name, BridgeInputs(p)));
+  };
+  profile("builtin_strict", b.strictPQProfile);
+  profile("builtin_permissive", b.permissiveProfile);
+  profile("builtin_fips", b.fipsProfile);
+  profile("builtin_fork_classical_compat_unsafe", b.ForkClassicalCompatUnsafeProfile);
+  bridge("builtin_strict_pq", b.strictPQBridgeProfile);
+  bridge("builtin_classical_compat", b.bridgeClassicalCompat);
+
+  // Lists in another order hash the same; a repeated element does not.
+  config::ChainSecurityProfile p = b.strictPQProfile;
+  std::reverse(p.AllowedProofBackends.begin(), p.AllowedProofBackends.end());
+  std::rotate(p.AllowedProofFormats.begin(), p.AllowedProofFormats.begin() + 2,
+              p.AllowedProofFormats.end());
+  cases.push_back(ops::kProfileHash.Case("strict_lists_reordered", ProfileInputs(p)));
+  p = b.fipsProfile;
+  p.AllowedProofBackends = {config::ProofBackendFERXSTARKFRISHA3,
+                            config::ProofBackendFERXSTARKFRISHA3};
+  cases.push_back(ops::kProfileHash.Case("fips_backend_repeated", ProfileInputs(p)));
+  p = b.strictPQProfile;
+  p.ProfileName = "strict";
+  cases.push_back(ops::kProfileHash.Case("strict_name_lower_case", ProfileInputs(p)));
+
+  // One mutation per validation rule of the chain security profile, in the order the rules run,
+  // each on a profile that passes every earlier rule.
+  using Mutation = void (*)(config::ChainSecurityProfile&);
+  const std::pair<std::string_view, Mutation> rules[] = {
+      {"profile_id_zero", [](auto& q) { q.ProfileID = 0; }},
+      {"profile_name_empty", [](auto& q) { q.ProfileName.clear(); }},
+      {"hash_suite_none", [](auto& q) { q.HashSuiteID = config::HashSuiteNone; }},
+      {"hash_suite_unknown", [](auto& q) { q.HashSuiteID = static_cast<config::HashSuiteID>(3); }},
+      {"identity_none", [](auto& q) { q.IdentitySchemeID = config::SigSchemeNone; }},
+      {"identity_not_raw_mldsa", [](auto& q) { q.IdentitySchemeID = config::SigSchemeDravel44; }},
+      {"finality_none", [](auto& q) { q.FinalitySchemeID = config::SigSchemeNone; }},
+      {"finality_not_dravel", [](auto& q) { q.FinalitySchemeID = config::SigSchemeMLDSA65; }},
+      {"high_value_none", [](auto& q) { q.HighValueSchemeID = config::SigSchemeNone; }},
+      {"high_value_dravel44", [](auto& q) { q.HighValueSchemeID = config::SigSchemeDravel44; }},
+      {"proof_policy_none", [](auto& q) { q.ProofPolicyID = config::ProofPolicyNone; }},
+      {"proof_policy_forbidden",
+       [](auto& q) { q.ProofPolicyID = config::ProofPolicyHaloECForbid; }},
+      {"proof_policy_not_pq",
+       [](auto& q) { q.ProofPolicyID = static_cast<config::ProofPolicyID>(0x12); }},
+      {"backends_empty", [](auto& q) { q.AllowedProofBackends.clear(); }},
+      {"backend_none_second",
+       [](auto& q) {
+         q.AllowedProofBackends = {config::ProofBackendRISC0SuccinctSTARK, config::ProofBackendNone,
+                                   config::ProofBackendKZGWrapForbid};
+       }},
+      {"backend_forbidden_first",
+       [](auto& q) {
+         q.AllowedProofBackends = {config::ProofBackendKZGWrapForbid, config::ProofBackendNone};
+       }},
+      {"backend_dev_only",
+       [](auto& q) { q.AllowedProofBackends = {config::ProofBackendRISC0RawSTARKDev}; }},
+      {"formats_empty", [](auto& q) { q.AllowedProofFormats.clear(); }},
+      {"format_none",
+       [](auto& q) {
+         q.AllowedProofFormats = {config::ProofFormatSTARKFRIBinaryV1, config::ProofFormatNone};
+       }},
+      {"format_forbidden",
+       [](auto& q) { q.AllowedProofFormats = {config::ProofFormatGroth16WrappedForbid}; }},
+      {"soundness_127", [](auto& q) { q.MinSoundnessBits = 127; }},
+      {"hash_output_255", [](auto& q) { q.MinHashOutputBits = 255; }},
+      {"no_forbid_flag",
+       [](auto& q) {
+         q.ForbidPairings = q.ForbidKZG = q.ForbidTrustedSetup = q.ForbidClassicalSNARKs = false;
+         q.ForbidDevProofs = q.ForbidFallbacks = false;
+       }},
+      {"wallet_invalid", [](auto& q) { q.WalletSchemeID = config::WalletSchemeInvalid; }},
+      {"wallet_unknown",
+       [](auto& q) { q.WalletSchemeID = static_cast<config::WalletSchemeID>(65); }},
+      {"tx_invalid", [](auto& q) { q.TxSchemeID = config::TxSchemeInvalid; }},
+      {"tx_unknown", [](auto& q) { q.TxSchemeID = static_cast<config::TxSchemeID>(145); }},
+      {"contract_auth_invalid", [](auto& q) { q.ContractAuthID = config::ContractAuthInvalid; }},
+      {"contract_auth_unknown",
+       [](auto& q) { q.ContractAuthID = static_cast<config::ContractAuthID>(34); }},
+      {"key_exchange_invalid", [](auto& q) { q.KeyExchangeID = config::KeyExchangeInvalid; }},
+      {"key_exchange_unknown",
+       [](auto& q) { q.KeyExchangeID = static_cast<config::KeyExchangeID>(3); }},
+      {"high_value_kem_invalid", [](auto& q) { q.HighValueKEM = config::KeyExchangeInvalid; }},
+      {"high_value_kem_unknown",
+       [](auto& q) { q.HighValueKEM = static_cast<config::KeyExchangeID>(0xff); }},
+      {"recovery_invalid", [](auto& q) { q.RecoverySchemeID = config::RecoverySchemeInvalid; }},
+      {"recovery_unknown",
+       [](auto& q) { q.RecoverySchemeID = static_cast<config::RecoverySchemeID>(4); }},
+      {"recovery_none_with_dravel65",
+       [](auto& q) {
+         q.RecoverySchemeID = config::RecoverySchemeNone;
+         q.HighValueSchemeID = config::SigSchemeDravel65;
+       }},
+  };
+  for (const auto& [name, mutate] : rules) {
+    p = b.strictPQProfile;
+    mutate(p);
+    cases.push_back(ops::kProfileValidate.Case(name, ProfileInputs(p)));
+  }
+  // Passing edges, and the hash of a refused profile.
+  const std::pair<std::string_view, Mutation> passing[] = {
+      {"soundness_128_hash_output_256",
+       [](auto& q) {
+         q.MinSoundnessBits = 128;
+         q.MinHashOutputBits = 256;
+       }},
+      {"unlisted_format_passes",
+       [](auto& q) { q.AllowedProofFormats = {static_cast<config::ProofFormatID>(200)}; }},
+      {"recovery_none_with_dravel87",
+       [](auto& q) { q.RecoverySchemeID = config::RecoverySchemeNone; }},
+      {"classical_values_pass",
+       [](auto& q) {
+         q.WalletSchemeID = config::WalletSchemeECDSAUnsafe;
+         q.ContractAuthID = config::ContractAuthBLSUnsafe;
+         q.KeyExchangeID = config::KeyExchangeX25519Unsafe;
+       }},
+      {"only_forbid_ecdsa_wallets_fails_no_forbid_flag",
+       [](auto& q) {
+         q.ForbidPairings = q.ForbidKZG = q.ForbidTrustedSetup = q.ForbidClassicalSNARKs = false;
+         q.ForbidDevProofs = q.ForbidFallbacks = false;
+         q.ForbidECDSAWallets = true;
+       }},
+  };
+  for (const auto& [name, mutate] : passing) {
+    p = b.strictPQProfile;
+    mutate(p);
+    profile(std::string(name), p);
+  }
+  p = b.strictPQProfile;
+  p.AllowedProofBackends.clear();
+  cases.push_back(ops::kProfileHash.Case("refused_backends_empty", ProfileInputs(p)));
+
+  using BridgeMutation = void (*)(config::BridgeProfile&);
+  const std::pair<std::string_view, BridgeMutation> bridge_rules[] = {
+      {"profile_id_zero", [](auto& q) { q.ProfileID = 0; }},
+      {"name_empty", [](auto& q) { q.Name.clear(); }},
+      {"source_none", [](auto& q) { q.SourceFinalityScheme = config::SigSchemeNone; }},
+      {"dest_none", [](auto& q) { q.DestFinalityScheme = config::SigSchemeNone; }},
+      {"hash_suite_none", [](auto& q) { q.HashSuiteID = config::HashSuiteNone; }},
+      {"hash_suite_unknown", [](auto& q) { q.HashSuiteID = static_cast<config::HashSuiteID>(3); }},
+      {"proof_policy_none", [](auto& q) { q.ProofPolicyID = config::ProofPolicyNone; }},
+      {"admin_invalid", [](auto& q) { q.BridgeAdminScheme = config::ContractAuthInvalid; }},
+      {"pause_invalid", [](auto& q) { q.BridgePauseScheme = config::ContractAuthInvalid; }},
+      {"labelled_pq_with_bls_aggregate", [](auto& q) { q.AllowsBLSAggregate = true; }},
+      {"labelled_pq_with_classical_admin_scheme",
+       [](auto& q) { q.BridgeAdminScheme = config::ContractAuthECDSAUnsafe; }},
+      {"labelled_pq_with_unlisted_source",
+       [](auto& q) { q.SourceFinalityScheme = static_cast<config::SigSchemeID>(0x99); }},
+      {"strict_inputs_not_labelled", [](auto& q) { q.PostQuantumEndToEnd = false; }},
+  };
+  for (const auto& [name, mutate] : bridge_rules) {
+    config::BridgeProfile q = b.strictPQBridgeProfile;
+    mutate(q);
+    bridge(std::string(name), q);
+  }
+  config::BridgeProfile q = b.strictPQBridgeProfile;
+  q.AllowsBLSAggregate = true;
+  q.PostQuantumEndToEnd = false;
+  bridge("bls_aggregate_not_labelled_passes", q);
+  q = b.strictPQBridgeProfile;
+  q.SourceFinalityScheme = config::SigSchemeBLS12381;
+  q.PostQuantumEndToEnd = false;
+  bridge("bls_source_not_labelled_passes", q);
+  q = b.bridgeClassicalCompat;
+  q.PostQuantumEndToEnd = true;
+  bridge("classical_compat_labelled_pq", q);
+  return cases;
+}
 
 }  // namespace pellar::cases::ops

@@ -26,7 +26,7 @@ std::string Failure(const qor::errors::Result<Row>& r) {
 
 TEST(CasesTest, EverySentinelOfTheInstalledHeadersHasItsName) {
   std::set<std::string> named;
-  for (const NamedSentinel& s : sentinels()) {
+  for (const NamedSentinel& s : Sentinels()) {
     EXPECT_TRUE(named.insert(std::string(s.name)).second) << s.name << " named twice";
   }
   // A declaration begins its line; a comment that shows one does not.
@@ -47,9 +47,9 @@ TEST(CasesTest, EverySentinelOfTheInstalledHeadersHasItsName) {
 
 TEST(CasesTest, OperationsHaveDistinctNamesAndKeys) {
   std::set<std::string_view> names;
-  for (const Operation& op : operations()) {
+  for (const Operation& op : Operations()) {
     EXPECT_TRUE(names.insert(op.name).second) << op.name;
-    EXPECT_EQ(findOperation(op.name), &op);
+    EXPECT_EQ(FindOperation(op.name), &op);
     std::set<std::string_view> keys{kErrorKey, kSentinelKey, "name", "op"};
     for (const auto* list : {&op.inputs, &op.outputs}) {
       for (const Key& k : *list) {
@@ -58,29 +58,29 @@ TEST(CasesTest, OperationsHaveDistinctNamesAndKeys) {
       }
     }
   }
-  EXPECT_EQ(findOperation("no_such_op"), nullptr);
+  EXPECT_EQ(FindOperation("no_such_op"), nullptr);
 }
 
 TEST(CasesTest, AnswersAndRefusals) {
-  EXPECT_EQ(*cases::Run("cb58_encode", {{"bytes", std::string("616263")}}),
+  EXPECT_EQ(*ops::kCb58Encode.Run({{"bytes", std::string("616263")}}),
             (Row{{"text", std::string("4h3cAa8JbE")}}));
-  EXPECT_EQ(*cases::Run("half_stake_floor", {{"total", std::uint64_t{18446744073709551615u}}}),
+  EXPECT_EQ(*ops::kHalfStakeFloor.Run({{"total", std::uint64_t{18446744073709551615u}}}),
             (Row{{"half_floor", std::uint64_t{9223372036854775807u}}}));
-  EXPECT_EQ(*cases::Run("alpha_for_k", {{"n", std::int64_t{100}}}),
+  EXPECT_EQ(*ops::kAlphaForK.Run({{"n", std::int64_t{100}}}),
             (Row{{"alpha_for_k", std::int64_t{69}}}));
   // An integer given in the other alternative is taken when it fits.
-  EXPECT_EQ(*cases::Run("vesk_quorum", {{"n", std::uint64_t{4}}}),
+  EXPECT_EQ(*ops::kVeskQuorum.Run({{"n", std::uint64_t{4}}}),
             (Row{{"vesk_quorum", std::int64_t{3}}}));
-  EXPECT_EQ(*cases::Run("node_id_string", {{"node_id", Repeat("00", 20)}}),
+  EXPECT_EQ(*ops::kNodeIDString.Run({{"node_id", Repeat("00", 20)}}),
             (Row{{"text", std::string("NodeID-111111111111111111116DBWJs")},
                  {"json", std::string("\"NodeID-111111111111111111116DBWJs\"")}}));
-  EXPECT_EQ(*cases::Run("cb58_decode", {{"text", std::string("")}}),
+  EXPECT_EQ(*ops::kCb58Decode.Run({{"text", std::string("")}}),
             (Row{{"error", std::string("base58 decoding error: zero length string")},
                  {"sentinel", std::string("ErrBase58Decoding")}}));
-  EXPECT_EQ(*cases::Run("secret_key_from_seed", {{"seed", Repeat("00", 31)}}),
+  EXPECT_EQ(*ops::kSecretKeyFromSeed.Run({{"seed", Repeat("00", 31)}}),
             (Row{{"error", std::string("seed must be at least 32 bytes")},
                  {"sentinel", std::string("")}}));
-  EXPECT_EQ(*cases::Run("node_id_from_string", {{"text", std::string("NodeID-111")}}),
+  EXPECT_EQ(*ops::kNodeIDFromString.Run({{"text", std::string("NodeID-111")}}),
             (Row{{"error", std::string("input string is smaller than the checksum size")},
                  {"sentinel", std::string("ErrMissingChecksum")}}));
 }
@@ -88,51 +88,48 @@ TEST(CasesTest, AnswersAndRefusals) {
 TEST(CasesTest, MalformedRequestsAreNotLibraryAnswers) {
   const std::string id20 = Repeat("00", 20);
   const struct {
-    std::string_view op;
+    const Operation& op;
     Row inputs;
     std::string reason;
   } kCases[] = {
-      {"no_such_op", {}, "unknown operation \"no_such_op\""},
-      {"cb58_encode", {}, "missing key bytes"},
-      {"cb58_encode", {{"bytes", std::string("")}, {"extra", true}}, "unexpected key extra"},
-      {"cb58_encode", {{"bytes", std::string("abc")}}, "bytes is not lower-case hex text"},
-      {"cb58_encode", {{"bytes", std::string("AB")}}, "bytes is not lower-case hex text"},
-      {"cb58_encode", {{"bytes", std::uint64_t{1}}}, "bytes is not lower-case hex text"},
-      {"node_id_string", {{"node_id", Repeat("00", 19)}}, "node_id must hold 20 bytes, not 19"},
-      {"key_table",
+      {ops::kCb58Encode, {}, "missing key bytes"},
+      {ops::kCb58Encode, {{"bytes", std::string("")}, {"extra", true}}, "unexpected key extra"},
+      {ops::kCb58Encode, {{"bytes", std::string("abc")}}, "bytes is not lower-case hex text"},
+      {ops::kCb58Encode, {{"bytes", std::string("AB")}}, "bytes is not lower-case hex text"},
+      {ops::kCb58Encode, {{"bytes", std::uint64_t{1}}}, "bytes is not lower-case hex text"},
+      {ops::kNodeIDString, {{"node_id", Repeat("00", 19)}}, "node_id must hold 20 bytes, not 19"},
+      {ops::kKeyTable,
        {{"nodes", Repeat("00", 21)}, {"pubkeys", std::string("")}},
        "nodes must hold items of 20 bytes"},
-      {"key_table",
+      {ops::kKeyTable,
        {{"nodes", id20}, {"pubkeys", std::string("")}},
        "nodes and pubkeys differ in number"},
-      {"half_stake_floor", {{"total", std::int64_t{-1}}}, "total is out of range"},
-      {"half_stake_floor", {{"total", true}}, "total is not an integer"},
-      {"vesk_quorum", {{"n", std::uint64_t{1} << 63}}, "n is out of range"},
-      {"node_id_from_string", {{"text", false}}, "text is not a text"},
-      {"verify",
+      {ops::kHalfStakeFloor, {{"total", std::int64_t{-1}}}, "total is out of range"},
+      {ops::kHalfStakeFloor, {{"total", true}}, "total is not an integer"},
+      {ops::kVeskQuorum, {{"n", std::uint64_t{1} << 63}}, "n is out of range"},
+      {ops::kNodeIDFromString, {{"text", false}}, "text is not a text"},
+      {ops::kVerify,
        {{"message", std::string("")}, {"pk", std::string("")}, {"sig", std::int64_t{0}}},
        "sig is not lower-case hex text"},
   };
   for (const auto& c : kCases) {
-    const auto r = cases::Run(c.op, c.inputs);
-    ASSERT_FALSE(r) << c.op;
+    const auto r = c.op.Run(c.inputs);
+    ASSERT_FALSE(r) << c.op.name;
     EXPECT_TRUE(r.error().Is(ErrMalformedCase));
-    EXPECT_THAT(Failure(r), HasSubstr(c.reason)) << c.op;
+    EXPECT_THAT(Failure(r), HasSubstr(c.reason)) << c.op.name;
   }
   // Vote records that do not parse, and a vote_count that does not count them.
-  Row cert = *cases::Run("unmarshal_binary", {{"wire", Repeat("00", 280)}});
+  Row cert = *ops::kUnmarshalBinary.Run({{"wire", Repeat("00", 280)}});
   cert["votes"] = Repeat("00", 25);
-  EXPECT_THAT(Failure(cases::Run("marshal_binary", cert)),
-              HasSubstr("vote_count is not the number"));
+  EXPECT_THAT(Failure(ops::kMarshalBinary.Run(cert)), HasSubstr("vote_count is not the number"));
   cert["votes"] = Repeat("00", 24);
-  EXPECT_THAT(Failure(cases::Run("marshal_binary", cert)),
-              HasSubstr("not a sequence of whole vote"));
+  EXPECT_THAT(Failure(ops::kMarshalBinary.Run(cert)), HasSubstr("not a sequence of whole vote"));
 }
 
 // Every operation answers a well-formed request of zero values (a result or a refusal of the
 // library), and each of its keys missing or of another kind makes the request malformed.
 TEST(CasesTest, EveryOperationTellsMalformedRequestsFromAnswers) {
-  for (const Operation& op : operations()) {
+  for (const Operation& op : Operations()) {
     Row zeros;
     for (const Key& k : op.inputs) {
       Value v;
@@ -155,7 +152,7 @@ TEST(CasesTest, EveryOperationTellsMalformedRequestsFromAnswers) {
       }
       zeros[std::string(k.name)] = v;
     }
-    const auto answer = cases::Run(op.name, zeros);
+    const auto answer = op.Run(zeros);
     ASSERT_TRUE(answer.has_value()) << op.name << ": " << answer.error().Text();
     if (!answer->contains(std::string(kErrorKey))) {
       for (const Key& k : op.outputs) EXPECT_TRUE(answer->contains(std::string(k.name))) << op.name;
@@ -168,7 +165,7 @@ TEST(CasesTest, EveryOperationTellsMalformedRequestsFromAnswers) {
       Row wrong = zeros;
       wrong[std::string(k.name)] = other;
       for (const Row* bad : {&missing, &wrong}) {
-        const auto r = cases::Run(op.name, *bad);
+        const auto r = op.Run(*bad);
         ASSERT_FALSE(r.has_value()) << op.name << " " << k.name;
         EXPECT_TRUE(r.error().Is(ErrMalformedCase)) << op.name << " " << k.name;
       }
@@ -185,10 +182,10 @@ TEST(CasesTest, UnmarshalThenMarshalGivesTheWireBack) {
   wire += "00000002";
   wire += Repeat("11", 20) + "00" + "00000000";
   wire += Repeat("22", 20) + "01" + "00000003" + "abcdef";
-  const Row fields = *cases::Run("unmarshal_binary", {{"wire", wire}});
+  const Row fields = *ops::kUnmarshalBinary.Run({{"wire", wire}});
   EXPECT_EQ(fields.at("vote_count"), Value(std::uint64_t{2}));
   EXPECT_EQ(fields.at("round"), Value(std::uint64_t{0x2c2d2e2f}));
-  EXPECT_EQ(*cases::Run("marshal_binary", fields), (Row{{"wire", wire}}));
+  EXPECT_EQ(*ops::kMarshalBinary.Run(fields), (Row{{"wire", wire}}));
 }
 
 // A row with a distinct value under every key of `fields` (each within its key's kind) reads into
@@ -215,7 +212,7 @@ void ExpectRoundTrip(const std::tuple<Fs...>& fields) {
               return n;
           }
         };
-        ((row[std::string(f.name)] = value(f.key())), ...);
+        ((row[std::string(f.name)] = value(f.ToKey())), ...);
       },
       fields);
   const R record = records::Read<R>(row, fields);
@@ -238,8 +235,8 @@ TEST(RecordsTest, EachRecordRoundTripsThroughItsKeys) {
   EXPECT_EQ(
       records::Read<qor::config::ChainSecurityProfile>(ProfileInputs(strict), records::kProfile),
       strict);
-  EXPECT_EQ(findOperation("profile_validate")->inputs.size(), ProfileInputs(strict).size());
-  EXPECT_EQ(findOperation("vote_message")->inputs.size(),
+  EXPECT_EQ(FindOperation("profile_validate")->inputs.size(), ProfileInputs(strict).size());
+  EXPECT_EQ(FindOperation("vote_message")->inputs.size(),
             PositionInputs(qor::chain::VotePosition{}).size() + 1);
 }
 

@@ -1,7 +1,11 @@
 // The operations of stake and committee thresholds: each with its keys, its body, its body through
-// qor.h and its random requests (values at and near the edges of the formulas).
+// qor.h and its random requests (values at and near the edges of the formulas); and their cases of
+// the catalogue, thresholds.json.
 #include <cstdint>
+#include <limits>
+#include <utility>
 
+#include "pellar/cases/catalogue.h"
 #include "pellar/cases/ops.h"
 #include "pellar/cases/random.h"
 #include "pellar/cases/request.h"
@@ -13,11 +17,11 @@ namespace pellar::cases::ops {
 
 namespace {
 
-constexpr std::string_view kFamily = "thresholds";
-
 namespace chain = qor::chain;
 namespace config = qor::config;
 using qor::errors::Result;
+
+constexpr std::string_view kFamily = "thresholds";
 
 constexpr Key kTotal[] = {Of("total", Kind::kU64)};
 constexpr Key kTwoThirds[] = {Of("two_thirds_floor", Kind::kU64)};
@@ -118,5 +122,37 @@ constinit const Operation kAlphaForK{
       return Row{{"n", r.OneIn(4) ? -k : k}};
     },
 };
+
+// ---- thresholds.json ---------------------------------------------------------------------------
+
+std::vector<Case> ThresholdCases() {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  std::vector<Case> cases;
+  for (const Operation* op :
+       {&ops::kEqualStakeSupermajorityThreshold, &ops::kVeskQuorum, &ops::kVeskSignerFloor}) {
+    for (const auto& [name, n] : {std::pair{"min", kMin}, std::pair{"minus_one", std::int64_t{-1}},
+                                  std::pair{"five", std::int64_t{5}},
+                                  std::pair{"seven", std::int64_t{7}}, std::pair{"max", kMax}}) {
+      cases.push_back(op->Case(name, Row{{"n", n}}));
+    }
+  }
+  // Exact in doubles up to 2^53; beyond that the result is not fixed.
+  for (const auto& [name, n] :
+       {std::pair{"minus_one", std::int64_t{-1}}, std::pair{"minus_hundred", std::int64_t{-100}},
+        std::pair{"five", std::int64_t{5}}, std::pair{"ten_thousand", std::int64_t{10000}},
+        std::pair{"two_to_the_40", std::int64_t{1} << 40}}) {
+    cases.push_back(ops::kAlphaForK.Case(name, Row{{"n", n}}));
+  }
+  for (const auto& [name, total] :
+       {std::pair{"two_to_the_63", std::uint64_t{1} << 63},
+        std::pair{"two_to_the_63_plus_one", (std::uint64_t{1} << 63) + 1},
+        std::pair{"multiple_of_three", std::uint64_t{3000000000000000000u}},
+        std::pair{"two_to_the_32", std::uint64_t{1} << 32}}) {
+    cases.push_back(ops::kTwoThirdsStakeFloor.Case(name, Row{{"total", total}}));
+    cases.push_back(ops::kHalfStakeFloor.Case(name, Row{{"total", total}}));
+  }
+  return cases;
+}
 
 }  // namespace pellar::cases::ops

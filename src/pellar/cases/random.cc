@@ -22,17 +22,17 @@ constexpr std::string_view kAlphabet = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefg
 }  // namespace
 
 Random::Random(std::uint64_t seed) : rng_(seed) {
-  for (const CaseFile& file : catalogue()) {
+  for (const CaseFile& file : Catalogue()) {
     for (Case& c : file.cases()) catalogue_[c.op].push_back(std::move(c.inputs));
   }
 }
 
 Random::~Random() = default;
 
-const Random::Keys& Random::keys() {
+const Random::KeyRing& Random::Keys() {
   if (keys_) return *keys_;
-  keys_ = std::make_unique<Keys>();
-  Keys& k = *keys_;
+  keys_ = std::make_unique<KeyRing>();
+  KeyRing& k = *keys_;
   for (std::size_t i = 0; i < kKeys; ++i) {
     const Bytes seed(32, static_cast<std::uint8_t>(i + 1));
     k.sks[i] = *bls::SecretKeyFromSeed(seed);
@@ -51,7 +51,7 @@ const Random::Keys& Random::keys() {
 }
 
 Row Random::ChangedCatalogueCase(const Operation& op) {
-  const auto it = catalogue_.find(op.name);
+  const auto it = catalogue_.find(&op);
   if (it == catalogue_.end() || it->second.empty()) {
     Fatal("pellar: the catalogue has no case of " + std::string(op.name) + " to change");
   }
@@ -277,14 +277,12 @@ Bytes NearPoint(Random& r, const Bytes& valid) {
 }
 
 Bytes SecretKeyBytes(Random& r) {
-  static const Bytes kR =
-      *qor::hex::Decode("73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff00000001");
   Bytes b = RandomBytes(r, 32);
   switch (r.Below(10)) {
     case 0:
       return Bytes(32, 0);
     case 1: {
-      b = kR;
+      b = *qor::hex::Decode(kR);
       const auto delta = static_cast<std::uint8_t>(r.Below(3));  // r - 1, r, r + 1
       b[31] = static_cast<std::uint8_t>(b[31] - 1 + delta);
       return b;

@@ -31,7 +31,7 @@ class Random {
   // BLS keys and, per random position, the message and each key's signature over it.
   static constexpr std::size_t kKeys = 8, kPositions = 4;
   static constexpr std::size_t kMaxVoters = 6;  // the most entries of a batch or committee
-  struct Keys {
+  struct KeyRing {
     std::array<qor::bls::SecretKey, kKeys> sks;
     std::array<qor::Bytes, kKeys> sk_bytes, pks;
     std::array<qor::chain::VotePosition, kPositions> positions;
@@ -54,7 +54,7 @@ class Random {
   }
 
   // Made on first use, from this state: only certificate and BLS cases need them.
-  const Keys& keys();
+  const KeyRing& Keys();
 
   // One of the catalogue's cases of `op` with one input changed within its kind, kept
   // well-formed (a change that breaks a case's inner structure is tried again, and after a few
@@ -65,8 +65,8 @@ class Random {
   Row ChangeOnce(const Operation& op, Row row);
 
   std::mt19937_64 rng_;
-  std::unique_ptr<Keys> keys_;
-  std::map<std::string_view, std::vector<Row>> catalogue_;  // inputs of the catalogue, by op
+  std::unique_ptr<KeyRing> keys_;
+  std::map<const Operation*, std::vector<Row>> catalogue_;  // inputs of the catalogue, by op
 };
 
 qor::Bytes RandomBytes(Random& r, std::size_t n);

@@ -55,19 +55,19 @@ struct Field {
   std::string_view name;
   M R::*member;
 
-  static constexpr Kind kind = KindOf<M>::value;
-  constexpr Key key() const {
-    if constexpr (std::is_same_v<M, qor::ids::ID>) return {name, kind, 32};
-    if constexpr (kind == Kind::kHexList) return {name, kind, 1};
-    return {name, kind, 0};
+  static constexpr Kind kKind = KindOf<M>::value;
+  constexpr Key ToKey() const {
+    if constexpr (std::is_same_v<M, qor::ids::ID>) return {name, kKind, 32};
+    if constexpr (kKind == Kind::kHexList) return {name, kKind, 1};
+    return {name, kKind, 0};
   }
 
   // The member's value as a row holds it: integers as std::uint64_t, byte strings as hex.
-  Value get(const R& r) const {
+  Value Get(const R& r) const {
     const M& m = r.*member;
     if constexpr (std::is_same_v<M, qor::ids::ID>) {
       return qor::hex::Encode(m.bytes);
-    } else if constexpr (kind == Kind::kHexList) {
+    } else if constexpr (kKind == Kind::kHexList) {
       qor::Bytes items;
       for (const auto item : m) items.push_back(static_cast<std::uint8_t>(item));
       return qor::hex::Encode(items);
@@ -80,12 +80,12 @@ struct Field {
 
   // Sets the member from `v`, a value of the field's kind that Run has checked (its width, its
   // length, lower-case hex).
-  void set(R& r, const Value& v) const {
+  void Set(R& r, const Value& v) const {
     M& m = r.*member;
     if constexpr (std::is_same_v<M, qor::ids::ID>) {
       const qor::Bytes b = *qor::hex::Decode(std::get<std::string>(v));
       std::copy(b.begin(), b.end(), m.bytes.begin());
-    } else if constexpr (kind == Kind::kHexList) {
+    } else if constexpr (kKind == Kind::kHexList) {
       const qor::Bytes items = *qor::hex::Decode(std::get<std::string>(v));
       m.clear();
       for (const std::uint8_t b : items) m.push_back(static_cast<typename M::value_type>(b));
@@ -109,7 +109,7 @@ constexpr Field<R, M> F(std::string_view name, M R::*member) {
 // The keys of a table, in its order.
 template <class... Fs>
 constexpr std::array<Key, sizeof...(Fs)> KeysOf(const std::tuple<Fs...>& fields) {
-  return std::apply([](const auto&... f) { return std::array<Key, sizeof...(Fs)>{f.key()...}; },
+  return std::apply([](const auto&... f) { return std::array<Key, sizeof...(Fs)>{f.ToKey()...}; },
                     fields);
 }
 
@@ -117,14 +117,14 @@ constexpr std::array<Key, sizeof...(Fs)> KeysOf(const std::tuple<Fs...>& fields)
 template <class R, class... Fs>
 R Read(const Row& row, const std::tuple<Fs...>& fields) {
   R r{};
-  std::apply([&](const auto&... f) { (f.set(r, row.at(std::string(f.name))), ...); }, fields);
+  std::apply([&](const auto&... f) { (f.Set(r, row.at(std::string(f.name))), ...); }, fields);
   return r;
 }
 
 // The keys of the table with `r`'s values, added to `out`.
 template <class R, class... Fs>
 void Write(const R& r, const std::tuple<Fs...>& fields, Row& out) {
-  std::apply([&](const auto&... f) { ((out[std::string(f.name)] = f.get(r)), ...); }, fields);
+  std::apply([&](const auto&... f) { ((out[std::string(f.name)] = f.Get(r)), ...); }, fields);
 }
 
 using qor::chain::QuorumCert;

@@ -1,6 +1,6 @@
 // What the families of operations (ops_*.cc) are written with: the makers of keys, the reader of
-// a request that cases::CheckRequest has passed (every key is present and of its kind, so the
-// readers need not check), and the shapes of a body's answer.
+// a well-formed request (Operation::Call has checked that every key is present and of its kind,
+// so the readers need not), and the shapes of a body's answer.
 #pragma once
 
 #include <algorithm>
@@ -53,18 +53,18 @@ class In {
   explicit In(const Row& row) : row_(row) {}
 
   std::uint64_t U(std::string_view key) const {
-    const Value& v = at(key);
+    const Value& v = At(key);
     if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<std::uint64_t>(*i);
     return std::get<std::uint64_t>(v);
   }
   std::int64_t I(std::string_view key) const {
-    const Value& v = at(key);
+    const Value& v = At(key);
     if (const auto* u = std::get_if<std::uint64_t>(&v)) return static_cast<std::int64_t>(*u);
     return std::get<std::int64_t>(v);
   }
-  bool B(std::string_view key) const { return std::get<bool>(at(key)); }
-  const Row& row() const { return row_; }
-  const std::string& T(std::string_view key) const { return std::get<std::string>(at(key)); }
+  bool B(std::string_view key) const { return std::get<bool>(At(key)); }
+  const Row& Inputs() const { return row_; }
+  const std::string& T(std::string_view key) const { return std::get<std::string>(At(key)); }
   qor::Bytes H(std::string_view key) const { return *qor::hex::Decode(T(key)); }
   template <std::size_t N>
   std::array<std::uint8_t, N> Fixed(std::string_view key) const {
@@ -85,7 +85,7 @@ class In {
   }
 
  private:
-  const Value& at(std::string_view key) const { return row_.find(std::string(key))->second; }
+  const Value& At(std::string_view key) const { return row_.find(std::string(key))->second; }
   const Row& row_;
 };
 

@@ -417,7 +417,7 @@ class FileCheck {
     const auto op = want.find("op");
     if (op == want.end()) return false;
     if (key == "op" || key == cases::kErrorKey || key == cases::kSentinelKey) return true;
-    const cases::Operation* operation = cases::findOperation(std::get<std::string>(op->second));
+    const cases::Operation* operation = cases::FindOperation(std::get<std::string>(op->second));
     if (operation == nullptr) return false;
     for (const auto* keys : {&operation->inputs, &operation->outputs}) {
       for (const cases::Key& k : *keys) {

@@ -39,8 +39,8 @@ void SuiteFlag(Flags& flags, Suite* suite, std::string_view help) {
 std::vector<Corpus> SuiteFiles(Suite suite) {
   if (suite == Suite::kCore) return {Corpora().begin(), Corpora().end()};
   std::vector<Corpus> files;
-  for (const cases::CaseFile& f : cases::catalogue()) {
-    files.push_back({f.file, [&f] { return cases::rowsOf(f); }});
+  for (const cases::CaseFile& f : cases::Catalogue()) {
+    files.push_back({f.file, [&f] { return cases::RowsOf(f); }});
   }
   files.push_back({cases::kOperationsFile, cases::OperationRows});
   return files;

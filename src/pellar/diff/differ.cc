@@ -34,8 +34,8 @@ std::string_view Name(Disagreement::Kind kind) {
 
 std::optional<Disagreement::Kind> Compare(const Reply& expected, const Reply& got, ErrorMode mode) {
   using Kind = Disagreement::Kind;
-  if (expected.refused() != got.refused()) return got.refused() ? Kind::kRefused : Kind::kAccepted;
-  if (!expected.refused()) {
+  if (expected.Refused() != got.Refused()) return got.Refused() ? Kind::kRefused : Kind::kAccepted;
+  if (!expected.Refused()) {
     if (expected.out == got.out) return std::nullopt;
     return Kind::kResult;
   }
@@ -52,23 +52,24 @@ qor::errors::Status Differ::Begin() {
   auto ops = ParseOperationsReply(replies->front());
   if (!ops) return std::unexpected(ReplyFault(ops.error()));
   // A misspelt name would leave its operation untested while the run passes.
-  for (const std::string& op : *ops) {
-    if (cases::findOperation(op) == nullptr) {
+  for (const std::string& name : *ops) {
+    const cases::Operation* op = cases::FindOperation(name);
+    if (op == nullptr) {
       return std::unexpected(
-          Errorf("wrapper lists an operation pellar-diff does not know: %q", op));
+          Errorf("wrapper lists an operation pellar-diff does not know: %q", name));
     }
+    implemented_.insert(op);
   }
-  implemented_.insert(ops->begin(), ops->end());
   return {};
 }
 
-qor::errors::Result<std::vector<Differ::Outcome>> Differ::roundTrip(std::span<const Sent> sent) {
+qor::errors::Result<std::vector<Differ::Outcome>> Differ::RoundTrip(std::span<const Sent> sent) {
   // Each case goes out as soon as this library has answered it, so the wrapper works on one case
   // while this process works on the next.
   std::vector<Outcome> outcomes(sent.size());
   std::vector<std::size_t> asked;  // indexes into `sent` of the requests written
   for (std::size_t i = 0; i < sent.size(); ++i) {
-    auto answer = cases::Run(sent[i].c->op->name, sent[i].c->inputs);
+    auto answer = sent[i].c->op->Run(sent[i].c->inputs);
     if (!answer) {
       outcomes[i].malformed = true;
       continue;
@@ -81,7 +82,7 @@ qor::errors::Result<std::vector<Differ::Outcome>> Differ::roundTrip(std::span<co
   if (asked.empty()) return outcomes;
   auto replies = wrapper_.Receive(asked.size());
   // The replies that arrived are judged first: a bad one is the earlier fault.
-  std::vector<std::string> lines = replies ? std::move(*replies) : wrapper_.partial();
+  std::vector<std::string> lines = replies ? std::move(*replies) : wrapper_.Partial();
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const Sent& s = sent[asked[k]];
     auto got = ParseReply(lines[k], s.id);
@@ -104,7 +105,7 @@ qor::errors::Result<std::vector<Differ::Outcome>> Differ::roundTrip(std::span<co
 qor::errors::Status Differ::Check(std::span<const DiffCase> batch) {
   std::vector<Sent> sent;
   for (const DiffCase& c : batch) {
-    if (!implemented_.contains(std::string(c.op->name))) {
+    if (!implemented_.contains(c.op)) {
       ++counts_[std::string(c.op->name)].skipped;
       continue;
     }
@@ -112,7 +113,7 @@ qor::errors::Status Differ::Check(std::span<const DiffCase> batch) {
     sent.push_back({&c, id, RequestLine(id, *c.op, c.inputs)});
   }
   if (sent.empty()) return {};
-  auto outcomes = roundTrip(sent);
+  auto outcomes = RoundTrip(sent);
   if (!outcomes) return std::unexpected(outcomes.error());
   for (std::size_t i = 0; i < sent.size(); ++i) {
     Outcome& o = (*outcomes)[i];
@@ -126,14 +127,14 @@ qor::errors::Status Differ::Check(std::span<const DiffCase> batch) {
     }
     ++counts.disagreed;
     if (!reported_.emplace(std::string(sent[i].c->op->name), *kind).second) continue;
-    auto shrunk = minimise(*sent[i].c, *kind, sent[i].line, std::move(o.expected_line),
+    auto shrunk = Minimise(*sent[i].c, *kind, sent[i].line, std::move(o.expected_line),
                            std::move(o.got_line));
     if (!shrunk) return shrunk;
   }
   return {};
 }
 
-qor::errors::Status Differ::minimise(const DiffCase& c, Disagreement::Kind kind,
+qor::errors::Status Differ::Minimise(const DiffCase& c, Disagreement::Kind kind,
                                      std::string request, std::string expected, std::string got) {
   DiffCase smallest = c;
   for (int round = 0; round < kMaxShrinkRounds; ++round) {
@@ -148,7 +149,7 @@ qor::errors::Status Differ::minimise(const DiffCase& c, Disagreement::Kind kind,
         const std::uint64_t id = next_id_++;
         sent.push_back({&candidates[i], id, RequestLine(id, *c.op, candidates[i].inputs)});
       }
-      auto outcomes = roundTrip(sent);
+      auto outcomes = RoundTrip(sent);
       if (!outcomes) return std::unexpected(outcomes.error());
       for (std::size_t i = 0; i < sent.size() && !found; ++i) {
         Outcome& o = (*outcomes)[i];

@@ -24,7 +24,7 @@ enum class ErrorMode { kText, kSentinel };
 
 struct DiffCase {
   const cases::Operation* op;
-  Row inputs;  // as cases::Run takes them
+  Row inputs;  // as Operation::Run takes them
 };
 
 struct OpCounts {
@@ -59,7 +59,7 @@ class Differ {
   Differ(WrapperProcess& wrapper, ErrorMode mode) : wrapper_(wrapper), mode_(mode) {}
 
   // Asks the wrapper which operations it implements. A wrapper failure, a malformed reply or an
-  // operation this library does not know is an error (status 2 for the caller); last_request()
+  // operation this library does not know is an error (status 2 for the caller); LastRequest()
   // is the request concerned.
   [[nodiscard]] qor::errors::Status Begin();
 
@@ -70,10 +70,10 @@ class Differ {
   // source and is not counted.
   [[nodiscard]] qor::errors::Status Check(std::span<const DiffCase> batch);
 
-  const std::map<std::string, OpCounts>& counts() const { return counts_; }
-  const std::vector<Disagreement>& disagreements() const { return disagreements_; }
-  const std::string& last_request() const { return last_request_; }
-  bool implements(std::string_view op) const { return implemented_.contains(std::string(op)); }
+  const std::map<std::string, OpCounts>& Counts() const { return counts_; }
+  const std::vector<Disagreement>& Disagreements() const { return disagreements_; }
+  const std::string& LastRequest() const { return last_request_; }
+  bool Implements(const cases::Operation* op) const { return implemented_.contains(op); }
 
  private:
   struct Sent {
@@ -90,13 +90,13 @@ class Differ {
 
   // Sends the requests, computes this library's replies while the wrapper works, and reads and
   // parses the wrapper's replies.
-  qor::errors::Result<std::vector<Outcome>> roundTrip(std::span<const Sent> sent);
-  qor::errors::Status minimise(const DiffCase& c, Disagreement::Kind kind, std::string request,
+  qor::errors::Result<std::vector<Outcome>> RoundTrip(std::span<const Sent> sent);
+  qor::errors::Status Minimise(const DiffCase& c, Disagreement::Kind kind, std::string request,
                                std::string expected, std::string got);
 
   WrapperProcess& wrapper_;
   ErrorMode mode_;
-  std::set<std::string> implemented_;
+  std::set<const cases::Operation*> implemented_;
   std::uint64_t next_id_ = 1;
   std::map<std::string, OpCounts> counts_;
   std::set<std::pair<std::string, Disagreement::Kind>> reported_;

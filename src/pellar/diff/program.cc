@@ -6,9 +6,13 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "pellar/cases/catalogue.h"
@@ -46,13 +50,13 @@ std::vector<DiffCase> ReadReplay(const std::string& path) {
     auto request = ParseRequest(line.text);
     if (!request)
       Usage(row + ": the request line is not a request: " + std::string(request.error().Text()));
-    if (request->op == kOperationsOp)
+    if (request->op == nullptr)
       Usage(row + ": the request line asks for the operations, not a case");
-    if (const auto answer = cases::Run(request->op, request->inputs); !answer) {
-      Usage(row + ": the request is not a case of " + request->op + ": " +
+    if (const auto answer = request->op->Run(request->inputs); !answer) {
+      Usage(row + ": the request is not a case of " + std::string(request->op->name) + ": " +
             std::string(answer.error().Text()));
     }
-    out.push_back({cases::findOperation(request->op), std::move(request->inputs)});
+    out.push_back({request->op, std::move(request->inputs)});
   }
   return out;
 }
@@ -199,43 +203,71 @@ std::variant<Options, Exit> ParseOptions(std::string_view program,
   return o;
 }
 
-int Run(std::string_view program, std::span<const std::string_view> args) {
-  const auto parsed = ParseOptions(program, args);
-  if (const auto* exit = std::get_if<Exit>(&parsed)) return Leave(*exit);
-  const Options& options = std::get<Options>(parsed);
+namespace {
 
-  std::vector<const cases::Operation*> ops;
-  for (const std::string& name : options.ops) {
-    const cases::Operation* op = cases::findOperation(name);
+// A run as the command line asks for it, its names resolved before the wrapper starts.
+struct Plan {
+  Options options;
+  std::vector<std::string> wrapper;          // the -wrapper command split into words
+  std::vector<const cases::Operation*> ops;  // -ops, or every operation in the registry's order
+  std::vector<DiffCase> replay;              // the cases of the -replay file
+};
+
+// What a run found: per operation name the cases sent, agreed, disagreed and skipped, and the
+// disagreements, each shrunk.
+struct Findings {
+  std::map<std::string, OpCounts> counts;
+  std::vector<Disagreement> disagreements;
+};
+
+// The plan of the command line `args`, or the exit a -h or -version asks for. A bad command line
+// (a flag's error, an unknown operation in -ops, a -replay file that cannot be read or holds a row
+// that is not a case, a -wrapper value that cannot be split) stops the process with status 2 and
+// the reason.
+std::variant<Plan, Exit> ParsePlan(std::string_view program,
+                                   std::span<const std::string_view> args) {
+  auto parsed = ParseOptions(program, args);
+  if (auto* exit = std::get_if<Exit>(&parsed)) return std::move(*exit);
+  Plan plan{std::get<Options>(std::move(parsed)), {}, {}, {}};
+  for (const std::string& name : plan.options.ops) {
+    const cases::Operation* op = cases::FindOperation(name);
     if (op == nullptr) Usage("-ops: unknown operation " + name);
-    ops.push_back(op);
+    plan.ops.push_back(op);
   }
-  if (ops.empty()) {
-    for (const cases::Operation& op : cases::operations()) ops.push_back(&op);
+  if (plan.ops.empty()) {
+    for (const cases::Operation& op : cases::Operations()) plan.ops.push_back(&op);
   }
-  const std::set<const cases::Operation*> chosen(ops.begin(), ops.end());
-  std::vector<DiffCase> replay;
-  if (!options.replay.empty()) replay = ReadReplay(options.replay);
-  auto words = SplitWords(options.wrapper);
+  if (!plan.options.replay.empty()) plan.replay = ReadReplay(plan.options.replay);
+  auto words = SplitWords(plan.options.wrapper);
   if (!words) Usage("-wrapper: " + std::string(words.error().Text()));
+  plan.wrapper = std::move(*words);
+  return plan;
+}
 
+// Starts the wrapper and runs the plan: asks the wrapper for its operations, then sends the
+// replay's cases, or the catalogue's cases and then random ones of the chosen operations, until
+// -n cases were sent or -time is up (cases of operations the wrapper does not implement are
+// skipped and do not count), comparing every answer and shrinking each disagreement. The
+// wrapper is stopped at the end. A wrapper that does not start stops the process (status 2); one
+// that fails is stopped, the reason and the last request sent go to standard error, and the
+// result is nullopt.
+std::optional<Findings> Send(const Plan& plan) {
+  const Options& options = plan.options;
   auto started = WrapperProcess::Start(
-      *words, WrapperLimits{std::chrono::ceil<std::chrono::milliseconds>(options.timeout)});
+      plan.wrapper, WrapperLimits{std::chrono::ceil<std::chrono::milliseconds>(options.timeout)});
   if (!started) Usage("could not start the wrapper: " + std::string(started.error().Text()));
   WrapperProcess& wrapper = *started;
   Differ differ(wrapper, options.sentinel_errors ? ErrorMode::kSentinel : ErrorMode::kText);
-  const auto failed = [&](const qor::errors::Error& e) {
+  const auto failed = [&](const qor::errors::Error& e) -> std::optional<Findings> {
     wrapper.Stop();
     std::fprintf(stderr, "pellar-diff: %.*s\nlast request: %s\n", static_cast<int>(e.Text().size()),
-                 e.Text().data(), differ.last_request().c_str());
-    return 2;
+                 e.Text().data(), differ.LastRequest().c_str());
+    return std::nullopt;
   };
   if (auto begun = differ.Begin(); !begun) return failed(begun.error());
 
-  // The cases: a replay file's, or the catalogue's and then random ones.
   const auto deadline = options.time ? Clock::now() + *options.time : Clock::time_point::max();
-  // -n counts the cases sent: those of operations the wrapper does not implement are skipped.
-  std::uint64_t sent = 0;
+  std::uint64_t sent = 0;  // the cases of implemented operations, which -n counts
   Progress progress(options.progress);
   std::vector<DiffCase> batch;
   std::size_t batch_sent = 0;
@@ -245,47 +277,53 @@ int Run(std::string_view program, std::span<const std::string_view> args) {
     sent += batch_sent;
     batch.clear();
     batch_sent = 0;
-    progress.Show(sent, differ.disagreements().size());
+    progress.Show(sent, differ.Disagreements().size());
     return checked;
   };
   const auto more = [&] {
     return (!options.cases || sent + batch_sent < *options.cases) && Clock::now() < deadline;
   };
   const auto add = [&](DiffCase c) -> qor::errors::Status {
-    if (differ.implements(c.op->name)) ++batch_sent;
+    if (differ.Implements(c.op)) ++batch_sent;
     batch.push_back(std::move(c));
     return batch_sent == kMaxInFlight ? flush() : qor::errors::Status{};
   };
   qor::errors::Status status;
   if (!options.replay.empty()) {
-    for (DiffCase& c : replay) {
-      if (status = add(std::move(c)); !status) break;
+    for (const DiffCase& c : plan.replay) {
+      if (status = add(c); !status) break;
     }
   } else {
-    for (const cases::CaseFile& file : cases::catalogue()) {
+    const std::set<const cases::Operation*> chosen(plan.ops.begin(), plan.ops.end());
+    for (const cases::CaseFile& file : cases::Catalogue()) {
       for (cases::Case& c : file.cases()) {
-        const cases::Operation* op = cases::findOperation(c.op);
-        if (!chosen.contains(op) || !more() || !status) continue;
-        status = add({op, std::move(c.inputs)});
+        if (!chosen.contains(c.op) || !more() || !status) continue;
+        status = add({c.op, std::move(c.inputs)});
       }
     }
     // Random cases only of operations the wrapper implements: the others' would all be skipped.
     std::vector<const cases::Operation*> implemented;
-    for (const cases::Operation* op : ops) {
-      if (differ.implements(op->name)) implemented.push_back(op);
+    for (const cases::Operation* op : plan.ops) {
+      if (differ.Implements(op)) implemented.push_back(op);
     }
     RandomCases random(options.seed, implemented);
-    while (status && !random.empty() && more()) status = add(random.Next());
+    while (status && !random.Empty() && more()) status = add(random.Next());
   }
   if (status) status = flush();
   progress.Clear();
   if (!status) return failed(status.error());
   wrapper.Stop();
+  return Findings{differ.Counts(), differ.Disagreements()};
+}
 
-  // The report: each disagreement, the counts per operation, the summary line last.
+// Reports what the run found: on standard output each disagreement, the counts per operation and
+// the summary line last; the disagreements in the -json file when one is named. Returns the exit
+// status: 0 when every answer agreed, 1 on a disagreement, and 2, said on standard error, when no
+// case was sent.
+int Report(const Options& options, const Findings& findings) {
   std::string report;
   std::vector<Row> rows;
-  for (const Disagreement& d : differ.disagreements()) {
+  for (const Disagreement& d : findings.disagreements) {
     report += "disagreement: " + d.op + " (" + std::string(Name(d.kind)) +
               ")\n  request: " + d.request + "\n  pellar:  " + d.expected +
               "\n  wrapper: " + d.got + "\n";
@@ -301,7 +339,7 @@ int Run(std::string_view program, std::span<const std::string_view> args) {
   };
   OpCounts sum;
   std::string skipped;
-  for (const auto& [name, c] : differ.counts()) {
+  for (const auto& [name, c] : findings.counts) {
     report += "  " + name + ": " + counts(c) + "\n";
     sum.sent += c.sent;
     sum.agreed += c.agreed;
@@ -318,6 +356,17 @@ int Run(std::string_view program, std::span<const std::string_view> args) {
     return 2;
   }
   return sum.disagreed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int Run(std::string_view program, std::span<const std::string_view> args) {
+  auto parsed = ParsePlan(program, args);
+  if (const auto* exit = std::get_if<Exit>(&parsed)) return Leave(*exit);
+  const Plan& plan = std::get<Plan>(parsed);
+  const std::optional<Findings> findings = Send(plan);
+  if (!findings) return 2;
+  return Report(plan.options, *findings);
 }
 
 }  // namespace pellar::diff

@@ -45,7 +45,9 @@ struct Options {
 std::variant<Options, Exit> ParseOptions(std::string_view program,
                                          std::span<const std::string_view> args);
 
-// The whole program: its exit status. A bad command line stops the process with Fatal.
+// The whole program: its exit status. It reads the command line into a plan, runs the plan
+// against the wrapper and reports what the run found, three steps of program.cc. A bad command
+// line stops the process with Fatal.
 int Run(std::string_view program, std::span<const std::string_view> args);
 
 }  // namespace pellar::diff

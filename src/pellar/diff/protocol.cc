@@ -49,7 +49,7 @@ bool ParseDecimal(std::string_view text, Int& out) {
 
 qor::errors::Error Malformed(std::string_view what) { return Errorf("%w: %s", ErrProtocol, what); }
 
-// The request's input `value` for `key`, as cases::Run takes it.
+// The request's input `value` for `key`, as Operation::Run takes it.
 Result<Value> FromWire(const cases::Key& key, const Json& value) {
   using K = cases::Kind;
   const std::string what = "input \"" + std::string(key.name) + "\"";
@@ -136,10 +136,11 @@ Result<Request> ParseRequest(std::string_view line) {
   if (!id) return std::unexpected(id.error());
   const Json& op = (*doc)["op"];
   if (op.kind != Json::Kind::kString) return std::unexpected(Malformed("no \"op\" string"));
-  Request request{*id, op.text, {}};
+  Request request{*id, nullptr, {}};
   if (op.text == kOperationsOp) return request;
-  const cases::Operation* operation = cases::findOperation(op.text);
+  const cases::Operation* operation = cases::FindOperation(op.text);
   if (operation == nullptr) return std::unexpected(Malformed("unknown operation " + op.text));
+  request.op = operation;
   const Json& in = (*doc)["in"];
   if (in.kind != Json::Kind::kObject) return std::unexpected(Malformed("no \"in\" object"));
   for (const Json::Member& m : in.members) {

@@ -43,21 +43,22 @@ inline constexpr qor::errors::Sentinel ErrWrongId{"reply out of order"};
 
 struct Request {
   std::uint64_t id = 0;
-  std::string op;
-  Row inputs;  // as cases::Run takes them; empty for the operations request
+  const cases::Operation* op = nullptr;  // null for the operations request
+  Row inputs;                            // as Operation::Run takes them
 };
 
-// The request line for `op`'s case `inputs` (values as cases::Run takes them).
+// The request line for `op`'s case `inputs` (values as Operation::Run takes them).
 std::string RequestLine(std::uint64_t id, const cases::Operation& op, const Row& inputs);
 
 // The first request: which operations do you implement?
 std::string OperationsRequestLine();
 
-// A request line read back: id, operation and inputs converted by the operation's key kinds.
-// Unknown operations, missing or extra keys and values of the wrong kind wrap ErrProtocol.
+// A request line read back: id, operation (looked up here, by its name) and inputs converted by the
+// operation's key kinds. Unknown operations, missing or extra keys and values of the wrong kind
+// wrap ErrProtocol.
 [[nodiscard]] qor::errors::Result<Request> ParseRequest(std::string_view line);
 
-// The reply line to request `id` carrying `answer`: a Row from cases::Run, either the
+// The reply line to request `id` carrying `answer`: a Row from Operation::Run, either the
 // operation's outputs or a refusal ({"error", "sentinel"}).
 std::string ReplyLine(std::uint64_t id, const cases::Operation& op, const Row& answer);
 
@@ -70,7 +71,7 @@ std::string OperationsReplyLine(const std::vector<std::string_view>& ops);
 struct Reply {
   std::map<std::string, std::string> out;
   std::optional<std::string> error, sentinel;  // both set for a refusal
-  bool refused() const { return error.has_value(); }
+  bool Refused() const { return error.has_value(); }
   bool operator==(const Reply&) const = default;
 };
 

@@ -11,7 +11,7 @@ namespace {
 std::string_view NameOf(std::optional<Disagreement::Kind> kind) { return kind ? Name(*kind) : ""; }
 
 TEST(ProtocolTest, WideIntegersTravelAsDecimalStringsAndComeBackExact) {
-  const cases::Operation* op = cases::findOperation("two_thirds_stake_floor");
+  const cases::Operation* op = cases::FindOperation("two_thirds_stake_floor");
   ASSERT_NE(op, nullptr);
   const Row in{{"total", std::uint64_t{18446744073709551615u}}};
   const std::string line = RequestLine(7, *op, in);
@@ -22,21 +22,21 @@ TEST(ProtocolTest, WideIntegersTravelAsDecimalStringsAndComeBackExact) {
   EXPECT_EQ(request->id, 7u);
   EXPECT_EQ(request->inputs, in);
 
-  const auto answer = cases::Run(op->name, in);
+  const auto answer = op->Run(in);
   ASSERT_TRUE(answer);
   EXPECT_EQ(ReplyLine(7, *op, *answer),
             R"({"id":7,"out":{"two_thirds_floor":"12297829382473034410"}})");
   // Narrow integers stay numbers.
-  const cases::Operation* alpha = cases::findOperation("batch_verify");
+  const cases::Operation* alpha = cases::FindOperation("batch_verify");
   ASSERT_NE(alpha, nullptr);
   EXPECT_EQ(ReplyLine(3, *alpha, Row{{"first_invalid", std::uint64_t{2}}}),
             R"({"id":3,"out":{"first_invalid":2}})");
 }
 
 TEST(ProtocolTest, RefusalsCarryTextAndSentinel) {
-  const cases::Operation* op = cases::findOperation("cb58_decode");
+  const cases::Operation* op = cases::FindOperation("cb58_decode");
   ASSERT_NE(op, nullptr);
-  const auto answer = cases::Run(op->name, Row{{"text", std::string("111")}});
+  const auto answer = op->Run(Row{{"text", std::string("111")}});
   ASSERT_TRUE(answer);
   const std::string line = ReplyLine(9, *op, *answer);
   EXPECT_EQ(
@@ -44,7 +44,7 @@ TEST(ProtocolTest, RefusalsCarryTextAndSentinel) {
       R"({"error":"input string is smaller than the checksum size","id":9,"sentinel":"ErrMissingChecksum"})");
   const auto reply = ParseReply(line, 9);
   ASSERT_TRUE(reply);
-  EXPECT_TRUE(reply->refused());
+  EXPECT_TRUE(reply->Refused());
   EXPECT_EQ(*reply->sentinel, "ErrMissingChecksum");
 }
 

@@ -27,7 +27,7 @@ class RandomCases {
       : random_(seed), ops_(ops.begin(), ops.end()) {}
 
   // True when `ops` is empty; Next may not be called then.
-  bool empty() const { return ops_.empty(); }
+  bool Empty() const { return ops_.empty(); }
 
   DiffCase Next();
 

@@ -44,7 +44,7 @@ std::string Fault(const std::string& line) {
   const Json &id = (*doc)["id"], &op_name = (*doc)["op"], &in = (*doc)["in"];
   if (id.kind != Json::Kind::kNumber || !Decimal(id.text, false)) return "id";
   if (op_name.kind != Json::Kind::kString) return "op";
-  const cases::Operation* op = cases::findOperation(op_name.text);
+  const cases::Operation* op = cases::FindOperation(op_name.text);
   if (op == nullptr) return "unknown op";
   if (in.kind != Json::Kind::kObject || in.members.size() != op->inputs.size()) return "in";
   std::vector<std::size_t> list_items;
@@ -107,7 +107,7 @@ std::string Fault(const std::string& line) {
 
 TEST(RandomCasesTest, EveryRequestFollowsTheProtocol) {
   std::vector<const cases::Operation*> all;
-  for (const cases::Operation& op : cases::operations()) all.push_back(&op);
+  for (const cases::Operation& op : cases::Operations()) all.push_back(&op);
   std::uint64_t id = 1;
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
     RandomCases random(seed, all);
@@ -118,7 +118,7 @@ TEST(RandomCasesTest, EveryRequestFollowsTheProtocol) {
       // The shrinker's candidates go out as well, those this library takes as a case.
       if (i % 40 != 0) continue;
       for (const Row& smaller : Shrink(*c.op, c.inputs)) {
-        if (!cases::Run(c.op->name, smaller)) continue;
+        if (!c.op->Run(smaller)) continue;
         const std::string candidate = RequestLine(id++, *c.op, smaller);
         ASSERT_EQ(Fault(candidate), "") << "seed " << seed << ", shrinking: " << candidate;
       }
@@ -129,7 +129,7 @@ TEST(RandomCasesTest, EveryRequestFollowsTheProtocol) {
 // The shrinker cuts texts between characters, and this library takes no text that is not UTF-8
 // as a case, so that no such text is ever sent.
 TEST(RandomCasesTest, TextsAreCutBetweenCharacters) {
-  const cases::Operation* op = cases::findOperation("node_id_unmarshal_json");
+  const cases::Operation* op = cases::FindOperation("node_id_unmarshal_json");
   ASSERT_NE(op, nullptr);
   const Row in{{"json", std::string("\"\xc3\xa9\xe2\x82\xac\"")}, {"target", std::string(40, '0')}};
   for (const Row& smaller : Shrink(*op, in)) {
@@ -137,7 +137,7 @@ TEST(RandomCasesTest, TextsAreCutBetweenCharacters) {
         << std::get<std::string>(smaller.at("json"));
   }
   const Row cut{{"json", std::string("\"\xc3")}, {"target", std::string(40, '0')}};
-  const auto refused = cases::Run(op->name, cut);
+  const auto refused = op->Run(cut);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().Is(cases::ErrMalformedCase)) << refused.error().Text();
 }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "pellar/cases/c_ops.h"
 #include "pellar/cases/ops.h"
 #include "pellar/diff/protocol.h"
 
@@ -37,10 +36,10 @@ qor::errors::Result<std::string> AnswerLine(std::string_view line,
                                             const Answer& answer) {
   auto request = ParseRequest(line);
   if (!request) return std::unexpected(request.error());
-  if (request->op == kOperationsOp) return OperationsReplyLine(ops);
-  auto reply = answer(request->op, request->inputs);
+  if (request->op == nullptr) return OperationsReplyLine(ops);
+  auto reply = answer(*request->op, request->inputs);
   if (!reply) return std::unexpected(reply.error());
-  return ReplyLine(request->id, *cases::findOperation(request->op), *reply);
+  return ReplyLine(request->id, *request->op, *reply);
 }
 
 int Serve(int in, int out, const std::vector<std::string_view>& ops, const Answer& answer) {
@@ -91,8 +90,10 @@ int RunWrapper(std::string_view program, std::span<const std::string_view> args)
     return help ? 0 : 2;
   }
   std::vector<std::string_view> ops;
-  for (const cases::Operation& op : cases::operations()) ops.push_back(op.name);
-  return Serve(0, 1, ops, through_c ? cases::RunThroughC : cases::Run);
+  for (const cases::Operation& op : cases::Operations()) ops.push_back(op.name);
+  return Serve(0, 1, ops, [through_c](const cases::Operation& op, const Row& inputs) {
+    return through_c ? op.RunThroughC(inputs) : op.Run(inputs);
+  });
 }
 
 }  // namespace pellar::diff

@@ -1,5 +1,5 @@
 // The wrapper side of the protocol (protocol.h): read requests from standard input, answer each
-// on standard output, in order. pellar-wrapper serves this library's answers (cases::Run).
+// on standard output, in order. pellar-wrapper serves this library's answers (Operation::Run).
 #pragma once
 
 #include <functional>
@@ -8,13 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "pellar/cases/ops.h"
 #include "pellar/json.h"
 #include "qor/errors/error.h"
 
 namespace pellar::diff {
 
-// An operation's answer: its outputs, or a refusal {"error", "sentinel"}, as cases::Run gives.
-using Answer = std::function<qor::errors::Result<Row>(std::string_view op, const Row& inputs)>;
+// An operation's answer: its outputs, or a refusal {"error", "sentinel"}, as Operation::Run gives.
+using Answer =
+    std::function<qor::errors::Result<Row>(const cases::Operation& op, const Row& inputs)>;
 
 // The reply line (without its line feed) to one request line: the operations reply listing `ops`,
 // or `answer`'s answer to the request. A malformed request, or one `answer` refuses as malformed,

@@ -14,7 +14,7 @@ namespace pellar::diff {
 // in lists (lists of one case that hold as many items shrink together: node IDs with their public
 // keys); then shorter byte strings and texts; then fields set to zero (a whole byte string or
 // integer, a certificate's position) and booleans to false. Each candidate differs from `inputs`;
-// some may be malformed for the operation, which the caller drops (cases::Run refuses them).
+// some may be malformed for the operation, which the caller drops (Operation::Run refuses them).
 // An integer's candidates are exact: zero, the values that halve its distance to zero again and
 // again, and the integer less each power of two below it (toward zero from below for a negative
 // one), least magnitude first, so that a fault from some value on shrinks to that value.

@@ -29,7 +29,7 @@ TEST(ShrinkTest, CertificatesLoseVotesAndListsShrinkTogether) {
   }
   const Row in{
       {"nodes", std::string(120, '1')}, {"pubkeys", std::string(3 * 96, 'a')}, {"wire", Wire(qc)}};
-  const cases::Operation* op = cases::findOperation("cert_verify");
+  const cases::Operation* op = cases::FindOperation("cert_verify");
   ASSERT_NE(op, nullptr);
   const std::vector<Row> out = Shrink(*op, in);
 
@@ -53,7 +53,7 @@ TEST(ShrinkTest, CertificatesLoseVotesAndListsShrinkTogether) {
 }
 
 TEST(ShrinkTest, ShorterStringsAndZeroedFieldsThenNothingLeft) {
-  const cases::Operation* op = cases::findOperation("cb58_encode");
+  const cases::Operation* op = cases::FindOperation("cb58_encode");
   ASSERT_NE(op, nullptr);
   Row in{{"bytes", std::string("0a0b0c0d")}};
   const std::vector<Row> out = Shrink(*op, in);
@@ -62,7 +62,7 @@ TEST(ShrinkTest, ShorterStringsAndZeroedFieldsThenNothingLeft) {
         << want;
   }
   EXPECT_TRUE(Shrink(*op, Row{{"bytes", std::string()}}).empty());
-  const cases::Operation* n = cases::findOperation("vesk_quorum");
+  const cases::Operation* n = cases::FindOperation("vesk_quorum");
   ASSERT_NE(n, nullptr);
   // 9 less 4, 2, 1 (halving toward zero) and less 8, 4, 2, 1 (each power of two below it).
   const std::vector<Row> smaller = Shrink(*n, Row{{"n", std::int64_t{-9}}});
@@ -75,7 +75,7 @@ TEST(ShrinkTest, ShorterStringsAndZeroedFieldsThenNothingLeft) {
 // returns the value of `key` where no candidate fails any more.
 template <class Int, class Fails>
 Int ShrunkBy(std::string_view op_name, const std::string& key, Int start, Fails fails) {
-  const cases::Operation* op = cases::findOperation(op_name);
+  const cases::Operation* op = cases::FindOperation(op_name);
   Row smallest{{key, start}};
   for (bool found = true; found;) {
     found = false;
@@ -116,16 +116,16 @@ TEST(ShrinkTest, IntegersShrinkToTheFirstFailingValuePastABoundary) {
 // A new operation comes with its two bodies, a generator of random requests (its own, or one
 // that changes its catalogue cases) and catalogue cases (the extended suite's rows).
 TEST(RandomCasesTest, EveryOperationHasCatalogueCasesAndRandomCases) {
-  std::set<std::string_view> catalogued;
-  for (const cases::CaseFile& file : cases::catalogue()) {
+  std::set<const cases::Operation*> catalogued;
+  for (const cases::CaseFile& file : cases::Catalogue()) {
     for (const cases::Case& c : file.cases()) catalogued.insert(c.op);
   }
   std::vector<const cases::Operation*> ops;
-  for (const cases::Operation& op : cases::operations()) {
+  for (const cases::Operation& op : cases::Operations()) {
     EXPECT_NE(op.body, nullptr) << op.name;
     EXPECT_NE(op.through_c, nullptr) << op.name;
     EXPECT_NE(op.random, nullptr) << op.name;
-    EXPECT_TRUE(catalogued.contains(op.name)) << op.name;
+    EXPECT_TRUE(catalogued.contains(&op)) << op.name;
     ops.push_back(&op);
   }
   // Operations are drawn evenly: 2000 cases miss none of a few dozen.
@@ -137,7 +137,7 @@ TEST(RandomCasesTest, EveryOperationHasCatalogueCasesAndRandomCases) {
 
 TEST(RandomCasesTest, SameSeedSameCasesAndEveryCaseWellFormed) {
   std::vector<const cases::Operation*> ops;
-  for (const cases::Operation& op : cases::operations()) ops.push_back(&op);
+  for (const cases::Operation& op : cases::Operations()) ops.push_back(&op);
   RandomCases a(42, ops), b(42, ops), c(43, ops);
   bool differs = false;
   for (int i = 0; i < 400; ++i) {
@@ -145,7 +145,7 @@ TEST(RandomCasesTest, SameSeedSameCasesAndEveryCaseWellFormed) {
     ASSERT_EQ(x.op, y.op);
     ASSERT_EQ(x.inputs, y.inputs);
     differs = differs || x.op != z.op || x.inputs != z.inputs;
-    const auto answer = cases::Run(x.op->name, x.inputs);
+    const auto answer = x.op->Run(x.inputs);
     ASSERT_TRUE(answer) << x.op->name << ": " << answer.error().Text() << "\n"
                         << EncodeLine(x.inputs);
   }

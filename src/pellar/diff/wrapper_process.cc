@@ -20,11 +20,11 @@ using qor::errors::Error;
 using qor::errors::Errorf;
 using Clock = std::chrono::steady_clock;
 
-Error systemError(std::string_view what, int err) {
+Error SystemError(std::string_view what, int err) {
   return Errorf("%s: %s", what, std::strerror(err));
 }
 
-void closeFd(int& fd) {
+void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
 }
@@ -74,12 +74,12 @@ qor::errors::Result<WrapperProcess> WrapperProcess::Start(std::vector<std::strin
                                                           WrapperLimits limits) {
   if (argv.empty()) return std::unexpected(Error::Plain("empty command"));
   int to_child[2], from_child[2];
-  if (pipe2(to_child, O_CLOEXEC) != 0) return std::unexpected(systemError("pipe", errno));
+  if (pipe2(to_child, O_CLOEXEC) != 0) return std::unexpected(SystemError("pipe", errno));
   if (pipe2(from_child, O_CLOEXEC) != 0) {
     const int err = errno;
     close(to_child[0]);
     close(to_child[1]);
-    return std::unexpected(systemError("pipe", err));
+    return std::unexpected(SystemError("pipe", err));
   }
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
@@ -107,7 +107,7 @@ qor::errors::Result<WrapperProcess> WrapperProcess::Start(std::vector<std::strin
   if (err != 0) {
     close(to_child[1]);
     close(from_child[0]);
-    return std::unexpected(systemError("exec " + argv[0], err));
+    return std::unexpected(SystemError("exec " + argv[0], err));
   }
   fcntl(to_child[1], F_SETFL, O_NONBLOCK);
   fcntl(from_child[0], F_SETFL, O_NONBLOCK);
@@ -123,7 +123,7 @@ WrapperProcess::WrapperProcess(WrapperProcess&& other) noexcept
       pending_(std::move(other.pending_)),
       partial_(std::move(other.partial_)) {}
 
-std::string WrapperProcess::howItEnded(std::chrono::milliseconds grace) {
+std::string WrapperProcess::HowItEnded(std::chrono::milliseconds grace) {
   const auto until = Clock::now() + grace;
   for (;;) {
     int status = 0;
@@ -148,10 +148,10 @@ void WrapperProcess::Send(std::span<const std::string> requests) {
     outbox_ += r;
     outbox_.push_back('\n');
   }
-  flush();
+  Flush();
 }
 
-bool WrapperProcess::flush() {
+bool WrapperProcess::Flush() {
   while (!outbox_.empty() && in_ >= 0) {
     const ssize_t w = write(in_, outbox_.data(), outbox_.size());
     if (w > 0) {
@@ -177,7 +177,7 @@ qor::errors::Result<std::vector<std::string>> WrapperProcess::Receive(std::size_
   const std::string too_long =
       "wrote a reply line over " + std::to_string(limits_.max_line) + " bytes";
   // Complete lines move from pending_ to the replies; false when an incomplete one is too long.
-  const auto takeLines = [&]() -> bool {
+  const auto take_lines = [&]() -> bool {
     std::size_t start = 0;
     for (std::size_t nl;
          replies.size() < count && (nl = pending_.find('\n', start)) != std::string::npos;
@@ -189,7 +189,7 @@ qor::errors::Result<std::vector<std::string>> WrapperProcess::Receive(std::size_
     return replies.size() == count || pending_.size() <= limits_.max_line;
   };
   if (pid_ < 0 || out_ < 0) return fail("is not running");
-  if (!takeLines()) return fail(too_long);
+  if (!take_lines()) return fail(too_long);
   auto last_progress = Clock::now();
   char buf[65536];
   while (replies.size() < count) {
@@ -204,29 +204,29 @@ qor::errors::Result<std::vector<std::string>> WrapperProcess::Receive(std::size_
     const int ready = poll(fds, 2, static_cast<int>(std::min<long long>(wait_ms, 1 << 30)));
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return fail(std::string(systemError("poll", errno).Text()));
+      return fail(std::string(SystemError("poll", errno).Text()));
     }
     bool input_closed = (fds[1].revents & (POLLERR | POLLHUP)) != 0;
-    if ((fds[1].revents & POLLOUT) != 0 && !flush()) input_closed = true;
+    if ((fds[1].revents & POLLOUT) != 0 && !Flush()) input_closed = true;
     if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
       const ssize_t r = read(out_, buf, sizeof buf);
       if (r == 0) {
-        const std::string how = howItEnded(std::chrono::milliseconds(200));
+        const std::string how = HowItEnded(std::chrono::milliseconds(200));
         return fail(how.empty() ? "closed its standard output" : how);
       }
       if (r < 0 && errno != EAGAIN && errno != EINTR) {
-        return fail(std::string(systemError("read its standard output", errno).Text()));
+        return fail(std::string(SystemError("read its standard output", errno).Text()));
       }
       if (r > 0) {
         const std::size_t before = replies.size();
         pending_.append(buf, static_cast<std::size_t>(r));
-        if (!takeLines()) return fail(too_long);
+        if (!take_lines()) return fail(too_long);
         if (replies.size() > before) last_progress = Clock::now();
         continue;  // read everything it wrote before judging a closed input
       }
     }
     if (input_closed) {
-      const std::string how = howItEnded(std::chrono::milliseconds(200));
+      const std::string how = HowItEnded(std::chrono::milliseconds(200));
       return fail(how.empty() ? "closed its standard input" : how);
     }
   }
@@ -234,18 +234,18 @@ qor::errors::Result<std::vector<std::string>> WrapperProcess::Receive(std::size_
 }
 
 void WrapperProcess::Stop() {
-  closeFd(in_);
+  CloseFd(in_);
   if (pid_ >= 0) {
-    if (howItEnded(std::chrono::seconds(1)).empty() && pid_ >= 0) {
+    if (HowItEnded(std::chrono::seconds(1)).empty() && pid_ >= 0) {
       kill(pid_, SIGTERM);
-      if (howItEnded(std::chrono::seconds(1)).empty() && pid_ >= 0) {
+      if (HowItEnded(std::chrono::seconds(1)).empty() && pid_ >= 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
       }
     }
   }
-  closeFd(out_);
+  CloseFd(out_);
   outbox_.clear();
   pending_.clear();
 }

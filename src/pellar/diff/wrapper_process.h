@@ -53,7 +53,7 @@ class WrapperProcess {
 
   // The next `count` reply lines, in arrival order, without line feeds, writing queued requests
   // meanwhile. On failure (the wrapper exited or closed a pipe, a reply took longer than the
-  // timeout, a reply line passed the bound) the error says why and partial() holds the replies
+  // timeout, a reply line passed the bound) the error says why and Partial() holds the replies
   // that did arrive; the process is then stopped.
   [[nodiscard]] qor::errors::Result<std::vector<std::string>> Receive(std::size_t count);
 
@@ -65,7 +65,7 @@ class WrapperProcess {
   }
 
   // The replies the last Receive got before it failed.
-  const std::vector<std::string>& partial() const { return partial_; }
+  const std::vector<std::string>& Partial() const { return partial_; }
 
   // Closes the wrapper's input and waits up to a second for it to exit; then SIGTERM, a second
   // more, SIGKILL; then reaps it. Idempotent.
@@ -76,10 +76,10 @@ class WrapperProcess {
       : pid_(pid), in_(in), out_(out), limits_(limits) {}
 
   // Writes what the pipe takes now; false when the wrapper no longer reads its input.
-  bool flush();
+  bool Flush();
 
   // Reaps the child if it has exited (waiting up to `grace`) and says how it ended.
-  std::string howItEnded(std::chrono::milliseconds grace);
+  std::string HowItEnded(std::chrono::milliseconds grace);
 
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1;  // our ends: its standard input, its standard output

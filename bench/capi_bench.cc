@@ -45,7 +45,7 @@ void BM_CApiVerifyForPolicy(benchmark::State& state) {
   std::vector<std::uint8_t> nodes, keys;
   for (std::int64_t i = 0; i < n; ++i) {
     const auto node = pellar::node(i);
-    const qor::Bytes pk = qor::bls::PublicKeyToCompressedBytes(pellar::certPublicKey(i));
+    const qor::Bytes pk = qor::bls::PublicKeyToCompressedBytes(pellar::CertPublicKey(i));
     nodes.insert(nodes.end(), node.bytes.begin(), node.bytes.end());
     keys.insert(keys.end(), pk.begin(), pk.end());
   }

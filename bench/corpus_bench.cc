@@ -47,7 +47,7 @@ void VerifyCert(benchmark::State& state, bool batch) {
   const pellar::FixtureRun run;
   const chain::QuorumCert qc = pellar::signedCert(n, static_cast<std::uint32_t>(n), chain::Orrin);
   const pellar::registry committee = pellar::registryFor(n);
-  const pellar::oneByOne plain(committee);
+  const pellar::OneByOne plain(committee);
   const chain::VoteVerifier* verifier =
       batch ? &committee : static_cast<const chain::VoteVerifier*>(&plain);
   for (auto _ : state) {
@@ -187,25 +187,25 @@ bool BlstBatchCheck(qor::ByteView msg, const std::vector<blst_p1_affine>& pks,
                                        blst_p2s_mult_pippenger_scratch_sizeof(n)) /
                                   sizeof(limb_t) +
                               1);
-  blst_p1_affine keySum;
-  blst_p2_affine sigSum;
+  blst_p1_affine key_sum;
+  blst_p2_affine sig_sum;
   if (n == 1) {
-    keySum = pks[0];
-    sigSum = points[0];
+    key_sum = pks[0];
+    sig_sum = points[0];
   } else {
-    const blst_p1_affine* keyPoints[] = {pks.data(), nullptr};
-    const blst_p2_affine* sigPoints[] = {points.data(), nullptr};
-    const byte* scalarBytes[] = {reinterpret_cast<const byte*>(scalars.data()), nullptr};
+    const blst_p1_affine* key_points[] = {pks.data(), nullptr};
+    const blst_p2_affine* sig_points[] = {points.data(), nullptr};
+    const byte* scalar_bytes[] = {reinterpret_cast<const byte*>(scalars.data()), nullptr};
     blst_p1 k;
     blst_p2 s;
-    blst_p1s_mult_pippenger(&k, keyPoints, n, scalarBytes, 64, scratch.data());
-    blst_p2s_mult_pippenger(&s, sigPoints, n, scalarBytes, 64, scratch.data());
-    blst_p1_to_affine(&keySum, &k);
-    blst_p2_to_affine(&sigSum, &s);
+    blst_p1s_mult_pippenger(&k, key_points, n, scalar_bytes, 64, scratch.data());
+    blst_p2s_mult_pippenger(&s, sig_points, n, scalar_bytes, 64, scratch.data());
+    blst_p1_to_affine(&key_sum, &k);
+    blst_p2_to_affine(&sig_sum, &s);
   }
   blst_fp12 lhs, rhs;
-  blst_miller_loop(&lhs, &hash, &keySum);
-  blst_miller_loop(&rhs, &sigSum, blst_p1_affine_generator());
+  blst_miller_loop(&lhs, &hash, &key_sum);
+  blst_miller_loop(&rhs, &sig_sum, blst_p1_affine_generator());
   return blst_fp12_finalverify(&lhs, &rhs);
 }
 
@@ -213,7 +213,7 @@ std::vector<blst_p1_affine> DecodedKeys(std::int64_t n) {
   std::vector<blst_p1_affine> pks(static_cast<std::size_t>(n));
   for (std::int64_t i = 0; i < n; ++i) {
     blst_p1_uncompress(&pks[static_cast<std::size_t>(i)],
-                       qor::bls::PublicKeyToCompressedBytes(pellar::certPublicKey(i)).data());
+                       qor::bls::PublicKeyToCompressedBytes(pellar::CertPublicKey(i)).data());
   }
   return pks;
 }
@@ -244,7 +244,7 @@ BENCHMARK(BM_BlstBatchFloor)
 void BM_WholeCorpus(benchmark::State& state) {
   for (auto _ : state) {
     const pellar::FixtureRun run;  // one corpus run: its caches start empty
-    for (const pellar::Corpus& corpus : pellar::corpora()) {
+    for (const pellar::Corpus& corpus : pellar::Corpora()) {
       benchmark::DoNotOptimize(pellar::EncodeRows(corpus.generate()));
     }
   }
@@ -263,7 +263,7 @@ void BM_ExtendedCorpus(benchmark::State& state) {
       benchmark::DoNotOptimize(pellar::EncodeRows(rows));
       return qor::errors::Status{};
     };
-    (void)pellar::generateSuite(pellar::Suite::kExtended, encode);
+    (void)pellar::GenerateSuite(pellar::Suite::kExtended, encode);
   }
 }
 BENCHMARK(BM_ExtendedCorpus)
@@ -278,19 +278,19 @@ BENCHMARK(BM_ExtendedCorpus)
 // pairs, and one same-message batch check for each of the 20 judged certificates (1, 4, 21, 41
 // and 4 votes, then 15 of the 4-vote base certificate).
 void BM_CorpusFloor(benchmark::State& state) {
-  qor::chain::VotePosition votePos = pellar::fullPosition();
-  votePos.Height = 42;
-  votePos.Round = 1;
-  const qor::Bytes voteMsg = chain::CanonicalVoteMessage(votePos);
-  const qor::Bytes certMsg = chain::CanonicalVoteMessage(pellar::certPosition());
-  qor::chain::VotePosition otherPos = pellar::certPosition();
-  otherPos.Height += 1;
-  const qor::Bytes otherMsg = chain::CanonicalVoteMessage(otherPos);
+  qor::chain::VotePosition vote_pos = pellar::FullPosition();
+  vote_pos.Height = 42;
+  vote_pos.Round = 1;
+  const qor::Bytes vote_msg = chain::CanonicalVoteMessage(vote_pos);
+  const qor::Bytes cert_msg = chain::CanonicalVoteMessage(pellar::certPosition());
+  qor::chain::VotePosition other_pos = pellar::certPosition();
+  other_pos.Height += 1;
+  const qor::Bytes other_msg = chain::CanonicalVoteMessage(other_pos);
   constexpr std::size_t kVoters = 100;
   constexpr std::int64_t kJudged[] = {1, 4, 21, 41, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
 
   for (auto _ : state) {
-    blst_p2 hashes[3] = {HashToG2(voteMsg), HashToG2(certMsg), HashToG2(otherMsg)};
+    blst_p2 hashes[3] = {HashToG2(vote_msg), HashToG2(cert_msg), HashToG2(other_msg)};
     // The three raw vote-signature keys.
     for (unsigned i = 0; i < 3; ++i) {
       std::array<byte, 32> raw{};
@@ -325,7 +325,7 @@ void BM_CorpusFloor(benchmark::State& state) {
     for (const std::int64_t n : kJudged) {
       const std::vector<blst_p1_affine> committee(pks.begin(), pks.begin() + n);
       const std::vector<qor::Bytes> votes(sigs.begin(), sigs.begin() + n);
-      if (!BlstBatchCheck(certMsg, committee, votes)) state.SkipWithError("batch refused");
+      if (!BlstBatchCheck(cert_msg, committee, votes)) state.SkipWithError("batch refused");
     }
   }
 }

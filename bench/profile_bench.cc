@@ -28,10 +28,10 @@ BENCHMARK(BM_ValidateStructural);
 // The sponge alone over STRICT's 138-byte message.
 void BM_ProfileCSHAKE256(benchmark::State& state) {
   const ChainSecurityProfile p = (*qor::config::Builtins())->strictPQProfile;
-  const qor::Bytes message = qor::sp800185::tupleHashMessage(qor::config::profileHashTuple(p), 48);
+  const qor::Bytes message = qor::sp800185::TupleHashMessage(qor::config::ProfileHashTuple(p), 48);
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        qor::sp800185::cSHAKE256(message, 48, "TupleHash", qor::config::kProfileHashCustomization));
+        qor::sp800185::CSHAKE256(message, 48, "TupleHash", qor::config::kProfileHashCustomization));
   }
 }
 BENCHMARK(BM_ProfileCSHAKE256);

@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(Same(bls::SignatureToBytes(*sig), input), "SignatureFromBytes: encodes back");
   }
 
-  if (size < bls::PublicKeyLen + bls::SignatureLen) return 0;
-  const auto pk = bls::PublicKeyFromCompressedBytes(input.first(bls::PublicKeyLen));
-  const auto sig = bls::SignatureFromBytes(input.subspan(bls::PublicKeyLen, bls::SignatureLen));
-  const qor::ByteView msg = input.subspan(bls::PublicKeyLen + bls::SignatureLen);
+  if (size < bls::kPublicKeyLen + bls::kSignatureLen) return 0;
+  const auto pk = bls::PublicKeyFromCompressedBytes(input.first(bls::kPublicKeyLen));
+  const auto sig = bls::SignatureFromBytes(input.subspan(bls::kPublicKeyLen, bls::kSignatureLen));
+  const qor::ByteView msg = input.subspan(bls::kPublicKeyLen + bls::kSignatureLen);
   if (pk && sig && bls::Verify(*pk, *sig, msg)) {
     const auto again = bls::SignatureFromBytes(bls::SignatureToBytes(*sig));
     Check(again && bls::Verify(*pk, *again, msg), "Verify: a verified signature re-verifies");

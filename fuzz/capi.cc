@@ -49,7 +49,7 @@ const Committee& TheCommittee() {
       seed[31] = static_cast<std::uint8_t>(i);
       Check(qor_secret_key_from_seed(seed, sizeof seed, sks[i], nullptr) == QOR_OK, "seed");
       nodes[i][7] = static_cast<std::uint8_t>(i + 1);
-      keys.emplace_back(pellar::node(i), pellar::certPublicKey(i));
+      keys.emplace_back(pellar::node(i), pellar::CertPublicKey(i));
     }
     qor_key_table* c = nullptr;
     Check(qor_key_table_from_secret_keys(&nodes[0][0], &sks[0][0], kVoters, &c, nullptr) == QOR_OK,

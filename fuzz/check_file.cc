@@ -20,7 +20,7 @@ namespace {
 const std::vector<std::vector<pellar::Row>>& Canonical() {
   static const auto* rows = [] {
     auto* all = new std::vector<std::vector<pellar::Row>>;
-    for (const pellar::Corpus& c : pellar::corpora()) all->push_back(c.generate());
+    for (const pellar::Corpus& c : pellar::Corpora()) all->push_back(c.generate());
     return all;
   }();
   return *rows;
@@ -30,8 +30,8 @@ const std::vector<std::vector<pellar::Row>>& Canonical() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t which = data[0] % pellar::corpora().size();
-  const std::string_view file = pellar::corpora()[which].file;
+  const std::size_t which = data[0] % pellar::Corpora().size();
+  const std::string_view file = pellar::Corpora()[which].file;
   const std::vector<pellar::Row>& rows = Canonical()[which];
   const std::string_view candidate = pellar::fuzz::Text(data + 1, size - 1);
 

@@ -11,7 +11,7 @@ using pellar::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string_view> args = pellar::fuzz::Arguments(data, size);
-  const auto parsed = pellar::parseOptions("pellar", args);
+  const auto parsed = pellar::ParseOptions("pellar", args);
   if (const auto* exit = std::get_if<pellar::Exit>(&parsed)) {
     pellar::fuzz::CheckExit(exit->status, exit->message, "pellar");
   }

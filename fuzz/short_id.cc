@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto again = qor::cb58::Encode(id->bytes);
     Check(again && *again == text, "ShortFromString: the ID encodes to the text");
   }
-  if (const auto id = qor::ids::ShortFromPrefixedString(text, qor::ids::NodeIDPrefix)) {
+  if (const auto id = qor::ids::ShortFromPrefixedString(text, qor::ids::kNodeIDPrefix)) {
     const auto again = qor::cb58::Encode(id->bytes);
-    Check(again && std::string(qor::ids::NodeIDPrefix) + *again == text,
+    Check(again && std::string(qor::ids::kNodeIDPrefix) + *again == text,
           "ShortFromPrefixedString: prefix and encoded ID give the text");
   }
   const auto id = qor::ids::ToShortID({data, size});

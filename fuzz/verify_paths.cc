@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const chain::Finality tier = in.ConsumeBool() ? chain::Vesk : chain::Orrin;
   chain::QuorumCert c = Base();
   for (int i = 0; i < 8 && in.remaining_bytes() > 0; ++i) Mutate(in, c);
-  const pellar::oneByOne plain(Committee());
-  const chain::KeyTableOnWorkers onTwo(Committee(), &two);
+  const pellar::OneByOne plain(Committee());
+  const chain::KeyTableOnWorkers on_two(Committee(), &two);
   const qor::errors::Status single = chain::Verify(&c, &plain, epoch);
   CheckSame(chain::Verify(&c, &Committee(), epoch), single);
-  CheckSame(chain::Verify(&c, &onTwo, epoch), single);
+  CheckSame(chain::Verify(&c, &on_two, epoch), single);
 
   const std::array<const chain::QuorumCert*, 3> certs{&Base(), &c, &Base()};
   const std::vector<qor::errors::Status> many =

@@ -32,7 +32,7 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
 const std::map<std::string, std::string>& Canonical() {
   static const auto* files = [] {
     auto* m = new std::map<std::string, std::string>;
-    for (const pellar::Corpus& c : pellar::corpora())
+    for (const pellar::Corpus& c : pellar::Corpora())
       (*m)[std::string(c.file)] = pellar::EncodeRows(c.generate());
     return m;
   }();
@@ -188,7 +188,7 @@ TEST_F(CheckProgramTest, PlantedDifferencesAreNamedAtFileRowKeyAndField) {
         lines[p->file] += p->file + ": " + line + "\n";
     }
     std::string want;
-    for (const pellar::Corpus& c : pellar::corpora()) want += lines[std::string(c.file)];
+    for (const pellar::Corpus& c : pellar::Corpora()) want += lines[std::string(c.file)];
     want += "summary: " + std::to_string(count) + (count == 1 ? " finding; " : " findings; ") +
             std::to_string(6 - run.size()) + " of 6 corpus files agree\n";
 

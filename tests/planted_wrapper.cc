@@ -96,7 +96,7 @@ Result<Row> Planted(std::string_view fault, const pellar::cases::Operation& oper
 }  // namespace
 
 int main(int argc, char** argv) {
-  pellar::prepareProcess();
+  pellar::PrepareProcess();
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s FAULT\n", argv[0]);
     return 2;

@@ -79,7 +79,7 @@ const std::string kProgressLines =
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> names;
-  for (const auto& c : pellar::corpora()) names.emplace_back(c.file);
+  for (const auto& c : pellar::Corpora()) names.emplace_back(c.file);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -92,7 +92,7 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 // The corpus files in the order they are written.
 std::vector<std::string> FilesInWriteOrder() {
   std::vector<std::string> names;
-  for (const auto& c : pellar::corpora()) names.emplace_back(c.file);
+  for (const auto& c : pellar::Corpora()) names.emplace_back(c.file);
   return names;
 }
 
@@ -267,7 +267,7 @@ TEST_F(ProgramTest, EachProgramPrintsItsVersion) {
 }
 
 TEST_F(ProgramTest, DirectoryInTheWayStopsAfterCompleteEarlierFiles) {
-  const auto corpora = pellar::corpora();
+  const auto corpora = pellar::Corpora();
   ASSERT_GE(corpora.size(), 3u);
   const std::string blocked(corpora[1].file);
   const std::string later(corpora[2].file);
@@ -291,14 +291,14 @@ TEST_F(ProgramTest, UnwritableDirectory) {
   fs::permissions(dir_ / "d", fs::perms(0755));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "open d/" + std::string(pellar::corpora()[0].file) + ": permission denied\n");
+  EXPECT_EQ(r.err, "open d/" + std::string(pellar::Corpora()[0].file) + ": permission denied\n");
 }
 
 TEST_F(ProgramTest, OutputThatIsAFileNotADirectory) {
   std::ofstream(dir_ / "f") << "x";
   const Outcome r = Pellar({"-out", "f"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "open f/" + std::string(pellar::corpora()[0].file) + ": not a directory\n");
+  EXPECT_EQ(r.err, "open f/" + std::string(pellar::Corpora()[0].file) + ": not a directory\n");
 }
 
 TEST_F(ProgramTest, TwoRunsWriteIdenticalBytes) {
@@ -337,7 +337,7 @@ TEST_F(ProgramTest, ExtendedSuiteMatchesThePinnedDigests) {
     EXPECT_EQ(Files(sub), names) << "tests/testdata/extended.sha256 names other files";
   }
   std::string progress;
-  for (const pellar::Corpus& c : pellar::suiteFiles(pellar::Suite::kExtended)) {
+  for (const pellar::Corpus& c : pellar::SuiteFiles(pellar::Suite::kExtended)) {
     progress += "  ";
     progress += c.file;
     progress += " (";

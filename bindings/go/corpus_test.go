@@ -10,7 +10,6 @@ import (
 	"os/exec"
 	"path/filepath"
 	"reflect"
-	"sort"
 	"strconv"
 	"strings"
 	"testing"
@@ -152,55 +151,164 @@ func checkRefusal(t *testing.T, err error, text, sentinel string) {
 	}
 }
 
+// operation is one operation as the extended suite's operations.json describes it: its file,
+// its input and output keys with their kinds ("KEY:KIND ..."), the sentinels its refusals name,
+// and, for cert_verify, cert_verify.json's verdict words with their sentinels ("WORD:SENTINEL
+// ...", "ok:" for acceptance).
+type operation struct {
+	Name      string `json:"name"`
+	Family    string `json:"family"`
+	File      string `json:"file"`
+	Inputs    string `json:"inputs"`
+	Outputs   string `json:"outputs"`
+	Sentinels string `json:"sentinels"`
+	Verdicts  string `json:"verdicts"`
+}
+
+// description reads operations.json: the operations in the registry's order.
+func description(t *testing.T) []operation {
+	t.Helper()
+	if corpusErr != nil {
+		t.Fatal(corpusErr)
+	}
+	data, err := os.ReadFile(filepath.Join(corpusDir, "extended", "operations.json"))
+	if err != nil {
+		t.Fatal(err)
+	}
+	dec := json.NewDecoder(bytes.NewReader(data))
+	dec.DisallowUnknownFields()
+	var described []operation
+	if err := dec.Decode(&described); err != nil {
+		t.Fatalf("operations.json: %v", err)
+	}
+	return described
+}
+
+// pairs splits "KEY:VALUE KEY:VALUE" into its keys and values, in order.
+func pairs(t *testing.T, text string) (keys, values []string) {
+	t.Helper()
+	for _, pair := range strings.Fields(text) {
+		key, value, ok := strings.Cut(pair, ":")
+		if !ok {
+			t.Fatalf("%q is not KEY:VALUE", pair)
+		}
+		keys, values = append(keys, key), append(values, value)
+	}
+	return keys, values
+}
+
+// keysOf is the keys of "KEY:KIND ..." in order.
+func keysOf(t *testing.T, list string) []string {
+	t.Helper()
+	keys, _ := pairs(t, list)
+	return keys
+}
+
+// sameSet reports what got lacks of want and what it has beyond it, or "" when they are equal.
+func sameSet(got, want []string) string {
+	in := func(list []string, s string) bool {
+		for _, x := range list {
+			if x == s {
+				return true
+			}
+		}
+		return false
+	}
+	var missing, extra []string
+	for _, w := range want {
+		if !in(got, w) {
+			missing = append(missing, w)
+		}
+	}
+	for _, g := range got {
+		if !in(want, g) {
+			extra = append(extra, g)
+		}
+	}
+	if missing == nil && extra == nil {
+		return ""
+	}
+	return fmt.Sprintf("missing %q, beyond the description %q", missing, extra)
+}
+
 // Every row of every file of the extended suite, as its manifest lists them: the operation's
-// outputs, or its refusal with the exact text and sentinel. Every input key must be read and
-// every output key answered, and every handle freed.
+// outputs, or its refusal with the exact text and sentinel. Each row is of an operation
+// described with its file and holds the described keys; every input key must be read and the
+// described output keys answered, every described operation exercised, and every handle freed.
 func TestExtendedSuite(t *testing.T) {
 	before := qor.LiveHandles()
-	manifest := readRows(t, "extended", "manifest.json")
-	if len(manifest) != 12 {
-		t.Errorf("the manifest lists %d files, want 12", len(manifest))
+	described := map[string]operation{}
+	var files, names []string
+	for _, op := range description(t) {
+		described[op.Name] = op
+		names = append(names, op.Name)
+		files = append(files, op.File)
 	}
-	for _, entry := range manifest {
+	var listed, exercised []string
+	for _, entry := range readRows(t, "extended", "manifest.json") {
 		file := entry["file"].(string)
+		if file == "operations.json" {
+			continue
+		}
+		listed = append(listed, file)
 		t.Run(file, func(t *testing.T) {
 			rows := readRows(t, "extended", file)
 			if n := uintOf(t, entry, "rows"); uint64(len(rows)) != n {
 				t.Fatalf("%d rows, the manifest says %d", len(rows), n)
 			}
 			for _, r := range rows {
-				t.Run(r["name"].(string), func(t *testing.T) { checkRow(t, r) })
+				op, ok := described[r["op"].(string)]
+				if !ok || op.File != file {
+					t.Errorf("%s: operation %v is not described with %s", r["name"], r["op"], file)
+					continue
+				}
+				exercised = append(exercised, op.Name)
+				t.Run(r["name"].(string), func(t *testing.T) { checkRow(t, op, r) })
 			}
 		})
+	}
+	if diff := sameSet(listed, files); diff != "" {
+		t.Errorf("the manifest's files: %s", diff)
+	}
+	if diff := sameSet(exercised, names); diff != "" {
+		t.Errorf("the operations the rows exercise: %s", diff)
 	}
 	if after := qor.LiveHandles(); after != before {
 		t.Errorf("%d handles left unfreed", after-before)
 	}
 }
 
-func checkRow(t *testing.T, r row) {
-	in := map[string]any{}
-	for key, v := range r {
-		switch key {
-		case "name", "op", "error", "sentinel":
-		default:
-			in[key] = v
-		}
+func checkRow(t *testing.T, op operation, r row) {
+	inputs, outputs := keysOf(t, op.Inputs), keysOf(t, op.Outputs)
+	answer := outputs
+	if _, refused := r["error"]; refused {
+		answer = []string{"error", "sentinel"}
 	}
-	out, unread, err := ops.Run(r["op"].(string), in)
+	var keys []string
+	for key := range r {
+		keys = append(keys, key)
+	}
+	if diff := sameSet(keys, append(append([]string{"name", "op"}, inputs...), answer...)); diff != "" {
+		t.Fatalf("the row's keys: %s", diff)
+	}
+	in := map[string]any{}
+	for _, key := range inputs {
+		in[key] = r[key]
+	}
+	out, unread, err := ops.Run(op.Name, in)
+	if len(unread) > 0 {
+		t.Errorf("inputs %q not read", unread)
+	}
 	if text, refused := r["error"].(string); refused {
 		checkRefusal(t, err, text, r["sentinel"].(string))
-		if len(unread) > 0 {
-			t.Errorf("inputs %q not read", unread)
-		}
 		return
 	}
 	if err != nil {
 		t.Fatal(err)
 	}
-	keys := make([]string, 0, len(out))
+	var answered []string
 	for key, got := range out {
-		keys = append(keys, key)
+		answered = append(answered, key)
 		if !sameValue(got, r[key]) {
 			if b, isBytes := got.([]byte); isBytes {
 				got = hex.EncodeToString(b)
@@ -208,9 +316,32 @@ func checkRow(t *testing.T, r row) {
 			t.Errorf("%s: got %v, want %v", key, got, r[key])
 		}
 	}
-	sort.Strings(keys)
-	if !reflect.DeepEqual(keys, unread) {
-		t.Errorf("answered %q; the row holds, beyond the inputs read, %q", keys, unread)
+	if diff := sameSet(answered, outputs); diff != "" {
+		t.Errorf("the outputs: %s", diff)
+	}
+}
+
+// The wrapper answers every described operation, and no other.
+func TestWrapperImplementsTheDescribedOperations(t *testing.T) {
+	var names []string
+	for _, op := range description(t) {
+		names = append(names, op.Name)
+	}
+	if diff := sameSet(ops.Names(), names); diff != "" {
+		t.Errorf("the wrapper's operations: %s", diff)
+	}
+}
+
+// Every sentinel the description names, as an operation's refusal or a verdict, is a Sentinel of
+// the package.
+func TestDescribedSentinelsExist(t *testing.T) {
+	for _, op := range description(t) {
+		_, verdicts := pairs(t, op.Verdicts)
+		for _, name := range append(strings.Fields(op.Sentinels), verdicts...) {
+			if name != "" && qor.SentinelNamed(name) == nil {
+				t.Errorf("%s: no Sentinel named %s", op.Name, name)
+			}
+		}
 	}
 }
 
@@ -345,18 +476,18 @@ func TestCertWireFile(t *testing.T) {
 	}
 }
 
+// Each verdict word of cert_verify.json names the sentinel of its refusal in the extended
+// suite's description ("" for acceptance).
 func TestCertVerifyFile(t *testing.T) {
-	refusals := map[string]error{
-		"ok":              nil,
-		"version":         qor.ErrQCVersion,
-		"role":            qor.ErrQCType,
-		"tier":            qor.ErrQCUnknownTier,
-		"threshold_zero":  qor.ErrQCThresholdZero,
-		"no_votes":        qor.ErrQCNoVotes,
-		"order":           qor.ErrQCNotStrictlyIncreasing,
-		"not_accept":      qor.ErrQCVoteNotAccept,
-		"signature":       qor.ErrQCSigInvalid,
-		"below_threshold": qor.ErrQCBelowThreshold,
+	refusals := map[string]error{}
+	for _, op := range description(t) {
+		words, sentinels := pairs(t, op.Verdicts)
+		for i, word := range words {
+			refusals[word] = nil
+			if s := qor.SentinelNamed(sentinels[i]); s != nil {
+				refusals[word] = s
+			}
+		}
 	}
 	for _, r := range readRows(t, "core", "cert_verify.json") {
 		t.Run(r["name"].(string), func(t *testing.T) {

@@ -7,3 +7,14 @@ var (
 	SliceLen   = sliceLen
 	SentinelOf = sentinelOf
 )
+
+// SentinelNamed is the Sentinel the engine names name ("ErrQCNil", "errShortNodeID"); nil for
+// none.
+func SentinelNamed(name string) *Sentinel {
+	for _, s := range sentinels {
+		if s.name == name && name != "" {
+			return s
+		}
+	}
+	return nil
+}

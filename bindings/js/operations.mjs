@@ -17,7 +17,9 @@ export const POSITION_IDS = [
   ["validator_set_root", "validatorSetRoot"],
 ];
 
-/** Outputs of the 64-bit kinds, which the protocol writes as decimal strings. */
+/** Outputs of the 64-bit kinds, which the protocol writes as decimal strings. The wrapper runs
+ * without the vectors; the corpus tests hold this set and OPERATIONS to the extended suite's
+ * operations.json. */
 export const WIDE_OUTPUTS = new Set([
   "two_thirds_floor",
   "half_floor",

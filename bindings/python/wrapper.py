@@ -19,7 +19,9 @@ import qor
 Inputs = dict[str, Any]
 Outputs = dict[str, Any]
 
-# Outputs of the 64-bit kinds, which the protocol writes as decimal strings.
+# Outputs of the 64-bit kinds, which the protocol writes as decimal strings. The wrapper runs
+# without the vectors; the corpus tests hold this set and OPERATIONS to the extended suite's
+# operations.json.
 WIDE_OUTPUTS = frozenset({"two_thirds_floor", "half_floor", "equal_stake_supermajority",
                           "vesk_quorum", "vesk_signer_floor", "alpha_for_k", "height"})
 

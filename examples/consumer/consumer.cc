@@ -38,8 +38,8 @@ namespace errors = qor::errors;
 constexpr chain::Finality kAcceptedTier = chain::Vesk;
 
 // This example's node ID: the first 20 bytes of the SHA-256 of the compressed public key.
-qor::ids::NodeID NodeIDOf(const qor::Bytes& compressedKey) {
-  const qor::hash::Hash256 digest = qor::hash::ComputeHash256Array(compressedKey);
+qor::ids::NodeID NodeIDOf(const qor::Bytes& compressed_key) {
+  const qor::hash::Hash256 digest = qor::hash::ComputeHash256Array(compressed_key);
   qor::ids::NodeID id;
   std::copy_n(digest.begin(), id.bytes.size(), id.bytes.begin());
   return id;
@@ -116,7 +116,7 @@ int Run() {
   // short, keep one vote and declare threshold 1 (Verify alone would accept that), or change the
   // unsigned tier.
   qor::Bytes tampered = *wire;
-  tampered[chain::qcHeaderSize + (chain::qcVoteFixed + bls::SignatureLen) + chain::qcVoteFixed +
+  tampered[chain::qcHeaderSize + (chain::qcVoteFixed + bls::kSignatureLen) + chain::qcVoteFixed +
            10] ^= 0x01;
   const qor::Bytes truncated(wire->begin(), wire->end() - 1);
   chain::QuorumCert lone = qc;
@@ -124,10 +124,10 @@ int Run() {
   lone.Threshold = 1;
   chain::QuorumCert retiered = qc;
   retiered.Tier = chain::Orrin;
-  const auto loneWire = chain::MarshalBinary(&lone);
-  const auto retieredWire = chain::MarshalBinary(&retiered);
-  if (!loneWire) return Fail("encode", loneWire.error());
-  if (!retieredWire) return Fail("encode", retieredWire.error());
+  const auto lone_wire = chain::MarshalBinary(&lone);
+  const auto retiered_wire = chain::MarshalBinary(&retiered);
+  if (!lone_wire) return Fail("encode", lone_wire.error());
+  if (!retiered_wire) return Fail("encode", retiered_wire.error());
   if (!chain::Verify(&lone, &*committee, 0)) {
     std::fprintf(stderr, "consumer: Verify refuses the certificate that declares threshold 1\n");
     return 1;
@@ -142,8 +142,8 @@ int Run() {
       {"valid", *wire, nullptr},
       {"tampered", tampered, &chain::ErrQCSigInvalid},
       {"truncated", truncated, &chain::ErrQCSignatureLength},
-      {"threshold 1", *loneWire, &chain::ErrQCBelowRequiredThreshold},
-      {"other tier", *retieredWire, &chain::ErrQCTierNotAccepted},
+      {"threshold 1", *lone_wire, &chain::ErrQCBelowRequiredThreshold},
+      {"other tier", *retiered_wire, &chain::ErrQCTierNotAccepted},
   };
   int status = 0;
   for (const Case& c : cases) {

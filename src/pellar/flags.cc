@@ -10,7 +10,7 @@ namespace pellar {
 namespace {
 
 // Go's spellings of a boolean value.
-bool parseBool(std::string_view v, bool& out) {
+bool ParseBool(std::string_view v, bool& out) {
   for (const std::string_view t : {"1", "t", "T", "true", "TRUE", "True"}) {
     if (v == t) return out = true;
   }
@@ -60,7 +60,7 @@ void Flags::Value(std::string_view name, std::string_view fallback, std::string_
 
 void Flags::Check(std::function<std::string()> check) { steps_.push_back(std::move(check)); }
 
-std::string Flags::usage() const {
+std::string Flags::Usage() const {
   std::string text = "Usage of ";
   text += program_;
   text += ":";
@@ -87,7 +87,7 @@ std::string Flags::usage() const {
 
 std::optional<Exit> Flags::Parse(std::span<const std::string_view> args) {
   // The usage shows the defaults: it is made before any value is read.
-  const std::string help = usage();
+  const std::string help = Usage();
   const auto bad = [&](const std::string& line) { return Exit{line + "\n" + help, 2}; };
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
@@ -123,7 +123,7 @@ std::optional<Exit> Flags::Parse(std::span<const std::string_view> args) {
     }
     if (flag->boolean != nullptr) {
       bool b = true;
-      if (has_value && !parseBool(value, b)) {
+      if (has_value && !ParseBool(value, b)) {
         return bad("invalid boolean value \"" + std::string(value) + "\" for -" +
                    std::string(name) + ": parse error");
       }

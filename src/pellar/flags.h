@@ -72,7 +72,7 @@ class Flags {
   std::optional<Exit> Parse(std::span<const std::string_view> args);
 
   // The arguments after the flags, once parsed.
-  std::span<const std::string_view> operands() const { return operands_; }
+  std::span<const std::string_view> Operands() const { return operands_; }
 
  private:
   struct Flag {
@@ -82,7 +82,7 @@ class Flags {
     bool* boolean;      // a boolean flag's field; nullptr for a text flag
   };
 
-  std::string usage() const;
+  std::string Usage() const;
 
   std::string_view program_, synopsis_;
   std::vector<Flag> flags_;

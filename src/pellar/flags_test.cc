@@ -48,7 +48,7 @@ TEST(FlagsTest, ConversionsAndChecksRunInDeclarationOrder) {
           return Digits(v);
         },
         "not a number");
-    flags.Check([&] { return flags.operands().empty() ? "" : "unexpected word"; });
+    flags.Check([&] { return flags.Operands().empty() ? "" : "unexpected word"; });
     flags.Value("b", "", "another number", Digits);
     const auto exit = flags.Parse(c.args);
     if (c.first_line.empty() && c.status != 0) {

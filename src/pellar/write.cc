@@ -16,7 +16,7 @@ namespace pellar {
 
 namespace {
 
-std::string clean(std::string_view path) {
+std::string Clean(std::string_view path) {
   if (path.empty()) return ".";
   const bool rooted = path.front() == '/';
   std::vector<std::string_view> parts;
@@ -46,8 +46,8 @@ std::string clean(std::string_view path) {
   return out.empty() ? "." : out;
 }
 
-[[noreturn]] void fail(std::string_view op, std::string_view path, int err) {
-  Fatal(systemError(op, path, err));
+[[noreturn]] void Fail(std::string_view op, std::string_view path, int err) {
+  Fatal(SystemError(op, path, err));
 }
 
 // The step that failed and its errno.
@@ -59,7 +59,7 @@ struct Failure {
 // Temporary names tried before giving up; a name is taken only when a stale file holds it.
 constexpr int kTemporaryNameAttempts = 100;
 
-std::optional<Failure> writeAll(int fd, std::string_view data) {
+std::optional<Failure> WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
@@ -71,7 +71,7 @@ std::optional<Failure> writeAll(int fd, std::string_view data) {
 
 // Writes `data` to a new temporary file in the directory `dirfd`, flushes it to disk, renames it
 // to `base` and flushes the directory. Before the rename, a failure removes the temporary file.
-std::optional<Failure> replace(int dirfd, const std::string& base, std::string_view data) {
+std::optional<Failure> Replace(int dirfd, const std::string& base, std::string_view data) {
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
@@ -81,7 +81,7 @@ std::optional<Failure> replace(int dirfd, const std::string& base, std::string_v
     if (fd < 0 && (errno != EEXIST || attempt + 1 == kTemporaryNameAttempts))
       return Failure{"open", errno};
   }
-  std::optional<Failure> failure = writeAll(fd, data);
+  std::optional<Failure> failure = WriteAll(fd, data);
   if (!failure && ::fsync(fd) != 0) failure = Failure{"sync", errno};
   // Linux releases the descriptor even when close reports EINTR.
   if (::close(fd) != 0 && errno != EINTR && !failure) failure = Failure{"close", errno};
@@ -98,7 +98,7 @@ std::optional<Failure> replace(int dirfd, const std::string& base, std::string_v
 
 }  // namespace
 
-std::string systemError(std::string_view op, std::string_view path, int err) {
+std::string SystemError(std::string_view op, std::string_view path, int err) {
   const char* text = strerrordesc_np(err);
   std::string reason = text != nullptr ? text : "errno " + std::to_string(err);
   if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
@@ -110,30 +110,30 @@ std::string systemError(std::string_view op, std::string_view path, int err) {
   return message;
 }
 
-void printOut(std::string_view text) {
+void PrintOut(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    fail("write", "standard output", errno);
+    Fail("write", "standard output", errno);
 }
 
-void prepareProcess() {
+void PrepareProcess() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is `fd`: those below it are open by now.
-    if (::open("/dev/null", O_RDONLY) != fd) fail("open", "/dev/null", errno);
+    if (::open("/dev/null", O_RDONLY) != fd) Fail("open", "/dev/null", errno);
   }
 }
 
-std::string joinPath(std::string_view dir, std::string_view name) {
-  if (dir.empty()) return clean(name);
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return Clean(name);
   std::string joined(dir);
   joined += "/";
   joined += name;
-  return clean(joined);
+  return Clean(joined);
 }
 
-void replaceFile(const std::string& path, std::string_view data) {
+void ReplaceFile(const std::string& path, std::string_view data) {
   const std::size_t slash = path.rfind('/');
   const std::string parent = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
@@ -142,15 +142,15 @@ void replaceFile(const std::string& path, std::string_view data) {
 
   // Errors name `path`, the file the user asked for, whichever step fails.
   const int dirfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd < 0) fail("open", path, errno);
-  const std::optional<Failure> failure = replace(dirfd, base, data);
+  if (dirfd < 0) Fail("open", path, errno);
+  const std::optional<Failure> failure = Replace(dirfd, base, data);
   ::close(dirfd);
-  if (failure) fail(failure->op, path, failure->err);
+  if (failure) Fail(failure->op, path, failure->err);
 }
 
 void write(std::string_view dir, std::string_view name, const std::vector<Row>& rows) {
-  replaceFile(joinPath(dir, name), EncodeRows(rows));
-  printOut("  " + std::string(name) + " (" + std::to_string(rows.size()) + " rows)\n");
+  ReplaceFile(JoinPath(dir, name), EncodeRows(rows));
+  PrintOut("  " + std::string(name) + " (" + std::to_string(rows.size()) + " rows)\n");
 }
 
 }  // namespace pellar

@@ -23,7 +23,7 @@ TEST(JoinPathTest, JoinsAndCleansLexically) {
       {"/tmp/../tmp//v/", "/tmp/v/f.json"},
       {".", "f.json"},
   };
-  for (const Case& c : cases) EXPECT_EQ(joinPath(c.dir, "f.json"), c.want) << c.dir;
+  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, "f.json"), c.want) << c.dir;
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 // every row agrees). No Node API: the Node tests and the browser test share it. Extended rows are
 // answered by the pellar-diff wrapper's operations, which use the public API only; a refusal must
 // match in text and sentinel.
+//
+// The extended suite's operations.json describes every operation: its file, its input and output
+// keys with their kinds, the sentinels its refusals name, and cert_verify.json's verdicts. The
+// wrapper's operations and 64-bit outputs, the rows' keys and the error classes are held to it.
 
 import * as Q from "../qor.js";
-import { OPERATIONS, POSITION_IDS, fromHex, items, run, toHex } from "../operations.mjs";
+import { OPERATIONS, POSITION_IDS, WIDE_OUTPUTS, fromHex, items, run, toHex } from "../operations.mjs";
 
 export const CORE_FILES = [
   "vote_message.json",
@@ -18,68 +22,50 @@ export const CORE_FILES = [
   "cert_verify.json",
 ];
 
-const CERT = [
-  "version",
-  "qc_type",
-  "tier",
-  ...POSITION_IDS.map(([k]) => k),
-  "height",
-  "round",
-  "threshold",
-  "vote_count",
-  "votes",
-];
+const DESCRIPTION_KEYS = ["family", "file", "inputs", "name", "outputs", "sentinels", "verdicts"];
 
-/** What each operation answers: the keys of its result. */
-export const OUTPUTS = {
-  two_thirds_stake_floor: ["two_thirds_floor"],
-  half_stake_floor: ["half_floor"],
-  equal_stake_supermajority_threshold: ["equal_stake_supermajority"],
-  vesk_quorum: ["vesk_quorum"],
-  vesk_signer_floor: ["vesk_signer_floor"],
-  alpha_for_k: ["alpha_for_k"],
-  vote_message: ["message"],
-  secret_key_from_seed: ["sk"],
-  secret_key_from_bytes: ["sk"],
-  public_key: ["pk"],
-  sign: ["sig"],
-  verify: ["valid"],
-  public_key_from_bytes: ["pk"],
-  signature_from_bytes: ["sig"],
-  batch_verify: ["first_invalid"],
-  node_id_string: ["text", "json"],
-  node_id_from_string: ["node_id"],
-  node_id_unmarshal_json: ["node_id"],
-  short_id_from_string: ["short_id"],
-  short_id_from_prefixed_string: ["short_id"],
-  to_short_id: ["short_id"],
-  cb58_encode: ["text"],
-  cb58_decode: ["bytes"],
-  hex_decode: ["bytes"],
-  marshal_binary: ["wire"],
-  unmarshal_binary: CERT,
-  key_table: ["ok"],
-  key_table_from_secret_keys: ["ok"],
-  cert_verify: ["ok"],
-  cert_verify_for_policy: ["ok"],
-  profile_validate: ["ok"],
-  profile_hash: ["digest"],
-  bridge_profile_validate: ["ok"],
-};
+/** "KEY:VALUE KEY:VALUE" as [[KEY, VALUE], ...], in order. */
+function pairs(text) {
+  return text
+    .split(" ")
+    .filter((p) => p !== "")
+    .map((p) => {
+      const at = p.indexOf(":");
+      if (at < 0) throw new Error(`operations.json: ${JSON.stringify(p)} is not KEY:VALUE`);
+      return [p.slice(0, at), p.slice(at + 1)];
+    });
+}
 
-/** cert_verify.json's verdict words and the refusals they name. */
-export const VERDICTS = {
-  ok: null,
-  version: Q.ErrQCVersion,
-  role: Q.ErrQCType,
-  tier: Q.ErrQCUnknownTier,
-  threshold_zero: Q.ErrQCThresholdZero,
-  no_votes: Q.ErrQCNoVotes,
-  order: Q.ErrQCNotStrictlyIncreasing,
-  not_accept: Q.ErrQCVoteNotAccept,
-  signature: Q.ErrQCSigInvalid,
-  below_threshold: Q.ErrQCBelowThreshold,
-};
+/** operations.json's rows: each operation's file, its input and output keys with their kinds
+ * (Maps, in order), the sentinels its refusals name, and its verdicts (word to sentinel, "" for
+ * acceptance). */
+export function describe(rows) {
+  return rows.map((row) => {
+    if (Object.keys(row).sort().join() !== DESCRIPTION_KEYS.join())
+      throw new Error(`operations.json: a row with the keys ${Object.keys(row)}`);
+    return {
+      name: row.name,
+      file: row.file,
+      inputs: new Map(pairs(row.inputs)),
+      outputs: new Map(pairs(row.outputs)),
+      sentinels: row.sentinels.split(" ").filter((s) => s !== ""),
+      verdicts: new Map(pairs(row.verdicts)),
+    };
+  });
+}
+
+/** The error class of the sentinel the engine names `name` (errShortNodeID is ErrShortNodeID). */
+function sentinelClass(name) {
+  const cls = Q[name[0].toUpperCase() + name.slice(1)];
+  return typeof cls === "function" && cls.prototype instanceof Q.QorError ? cls : undefined;
+}
+
+/** What `got` lacks of `want` and has beyond it, or undefined when they are the same set. */
+function difference(got, want) {
+  const missing = [...want].filter((k) => !got.has(k));
+  const extra = [...got].filter((k) => !want.has(k));
+  if (missing.length || extra.length) return `missing ${missing}, beyond the description ${extra}`;
+}
 
 /** The vector files' JSON, parsed with every integer beyond 2**53 kept exact: as its decimal
  * text (JSON.parse would round it to a double). */
@@ -170,11 +156,13 @@ const CORE = {
       });
     });
   },
-  "cert_verify.json"(qor, row) {
+  "cert_verify.json"(qor, row, verdicts) {
     const nodes = items(row, "nodes", 20);
     if (nodes.length !== row.set_size) return `${nodes.length} nodes`;
-    const want = VERDICTS[row.expect];
-    if (want === undefined) return `unknown verdict ${row.expect}`;
+    const sentinel = verdicts.get(row.expect);
+    if (sentinel === undefined) return `unknown verdict ${row.expect}`;
+    const want = sentinel === "" ? null : sentinelClass(sentinel);
+    if (want === undefined) return `no error class for ${sentinel}`;
     const pks = items(row, "pubkeys", 48);
     try {
       using(qor.QuorumCert.unmarshalBinary(fromHex(row.wire)), (c) => {
@@ -184,31 +172,34 @@ const CORE = {
         );
       });
     } catch (e) {
-      if (want !== null && e instanceof want && e.sentinel === want.name) return undefined;
+      if (want !== null && e instanceof want && e.sentinel === sentinel) return undefined;
       throw e;
     }
-    if (want !== null) return `verified; expected ${want.name}`;
+    if (want !== null) return `verified; expected ${sentinel}`;
   },
 };
 
-function checkExtendedRow(qor, row) {
-  const outputs = OUTPUTS[row.op];
-  if (outputs === undefined) return `unknown operation ${row.op}`;
+function checkExtendedRow(qor, op, row) {
   const refused = "error" in row;
+  const answer = refused ? ["error", "sentinel"] : [...op.outputs.keys()];
+  const keys = difference(
+    new Set(Object.keys(row)),
+    new Set(["name", "op", ...op.inputs.keys(), ...answer]),
+  );
+  if (keys !== undefined) return `the row's keys: ${keys}`;
   const inputs = {};
-  for (const [k, v] of Object.entries(row)) {
-    if (!["name", "op", "error", "sentinel"].includes(k) && !outputs.includes(k)) inputs[k] = v;
-  }
+  for (const k of op.inputs.keys()) inputs[k] = row[k];
   const expected = {};
-  for (const k of refused ? ["error", "sentinel"] : outputs) expected[k] = row[k];
+  for (const k of answer) expected[k] = row[k];
   const got = run(qor, row.op, inputs);
   // The wrapper's 64-bit outputs are bigints; the rows write them as numbers or decimal strings.
+  const wide = (k) => ["u64", "i64"].includes(op.outputs.get(k));
   const norm = (o) =>
     show(
       Object.fromEntries(
         Object.keys(o)
           .sort()
-          .map((k) => [k, typeof o[k] === "bigint" || WIDE.has(k) ? String(o[k]) : o[k]]),
+          .map((k) => [k, typeof o[k] === "bigint" || wide(k) ? String(o[k]) : o[k]]),
       ),
     );
   if (norm(got) !== norm(expected)) return `answered ${show(got)}, expected ${show(expected)}`;
@@ -220,16 +211,6 @@ function checkExtendedRow(qor, row) {
     if (again !== row.wire) return `encodes back to ${again}`;
   }
 }
-
-const WIDE = new Set([
-  "two_thirds_floor",
-  "half_floor",
-  "equal_stake_supermajority",
-  "vesk_quorum",
-  "vesk_signer_floor",
-  "alpha_for_k",
-  "height",
-]);
 
 function guard(failures, where, check) {
   try {
@@ -247,15 +228,28 @@ export function checkCorpus(qor, files) {
     if (!Array.isArray(files[key])) throw new Error(`${key} is missing`);
     return files[key];
   };
+  let described = [];
+  guard(failures, "extended/operations.json", () => {
+    described = describe(rows("extended/operations.json"));
+  });
+  const verdicts = described.find((op) => op.name === "cert_verify")?.verdicts ?? new Map();
   for (const name of CORE_FILES) {
     guard(failures, `core/${name}`, () => {
       rows(`core/${name}`).forEach((row, i) =>
-        guard(failures, `core/${name} row ${i} ${row.name ?? ""}`, () => CORE[name](qor, row)),
+        guard(failures, `core/${name} row ${i} ${row.name ?? ""}`, () =>
+          CORE[name](qor, row, verdicts),
+        ),
       );
     });
   }
+  const ops = new Map(described.map((op) => [op.name, op]));
   guard(failures, "extended/manifest.json", () => {
-    const manifest = rows("extended/manifest.json");
+    const manifest = rows("extended/manifest.json").filter((e) => e.file !== "operations.json");
+    const files = difference(
+      new Set(manifest.map((e) => e.file)),
+      new Set(described.map((op) => op.file)),
+    );
+    if (files !== undefined) failures.push(`extended/manifest.json: the files: ${files}`);
     const seen = new Set();
     for (const entry of manifest) {
       const file = rows(`extended/${entry.file}`);
@@ -263,12 +257,30 @@ export function checkCorpus(qor, files) {
         failures.push(`extended/${entry.file}: ${file.length} rows, not ${entry.rows}`);
       for (const row of file) {
         seen.add(row.op);
-        guard(failures, `extended/${entry.file} ${row.name}`, () => checkExtendedRow(qor, row));
+        guard(failures, `extended/${entry.file} ${row.name}`, () => {
+          const op = ops.get(row.op);
+          if (op?.file !== entry.file) return `${row.op} is not described with ${entry.file}`;
+          return checkExtendedRow(qor, op, row);
+        });
       }
     }
-    const all = Object.keys(OUTPUTS).sort().join(",");
-    if ([...seen].sort().join(",") !== all) return `the suite's operations are ${[...seen].sort()}`;
-    if (Object.keys(OPERATIONS).sort().join(",") !== all) return "the wrapper's operations differ";
+    const exercised = difference(seen, new Set(ops.keys()));
+    if (exercised !== undefined) return `the operations the rows exercise: ${exercised}`;
   });
+  guard(failures, "the wrapper's operations", () =>
+    difference(new Set(Object.keys(OPERATIONS)), new Set(ops.keys())),
+  );
+  guard(failures, "the wrapper's 64-bit outputs", () => {
+    const wide = described.flatMap((op) =>
+      [...op.outputs].filter(([, kind]) => kind === "u64" || kind === "i64").map(([k]) => k),
+    );
+    return difference(WIDE_OUTPUTS, new Set(wide));
+  });
+  for (const op of described) {
+    for (const name of [...op.sentinels, ...op.verdicts.values()]) {
+      if (name !== "" && sentinelClass(name) === undefined)
+        failures.push(`operations.json: ${op.name}: no error class for ${name}`);
+    }
+  }
   return failures;
 }

@@ -96,6 +96,8 @@ def _load() -> ctypes.CDLL:
 lib = _load()
 
 # ---- Structs, with the layouts qor.h pins -------------------------------------------------------
+# Lengths inside the structs are uint64_t in the header (c_uint64); the functions' size_t
+# arguments are c_size_t.
 
 _Id = c_uint8 * ID_SIZE
 _NodeId = c_uint8 * NODE_ID_SIZE
@@ -132,7 +134,7 @@ class Vote(Structure):
         ("node_id", _NodeId),
         ("accept", c_bool),
         ("signature", _Bytes),
-        ("signature_len", c_size_t),
+        ("signature_len", c_uint64),
     ]
 
 
@@ -140,7 +142,7 @@ class ChainSecurityProfile(Structure):
     _fields_ = [
         ("profile_id", c_uint32),
         ("profile_name", _Bytes),
-        ("profile_name_len", c_size_t),
+        ("profile_name_len", c_uint64),
         ("profile_hash", c_uint8 * PROFILE_DIGEST_SIZE),
         ("hash_suite_id", c_uint8),
         ("identity_scheme_id", c_uint8),
@@ -148,9 +150,9 @@ class ChainSecurityProfile(Structure):
         ("high_value_scheme_id", c_uint8),
         ("proof_policy_id", c_uint8),
         ("allowed_proof_backends", _Bytes),
-        ("allowed_proof_backends_len", c_size_t),
+        ("allowed_proof_backends_len", c_uint64),
         ("allowed_proof_formats", _Bytes),
-        ("allowed_proof_formats_len", c_size_t),
+        ("allowed_proof_formats_len", c_uint64),
         ("min_soundness_bits", c_uint16),
         ("min_hash_output_bits", c_uint16),
         ("require_transparent", c_bool),
@@ -178,7 +180,7 @@ class BridgeProfile(Structure):
     _fields_ = [
         ("profile_id", c_uint32),
         ("name", _Bytes),
-        ("name_len", c_size_t),
+        ("name_len", c_uint64),
         ("source_finality_scheme", c_uint8),
         ("dest_finality_scheme", c_uint8),
         ("proof_policy_id", c_uint8),

@@ -416,13 +416,23 @@ class Layout(unittest.TestCase):
                               "signature_len": 32}),
             (_capi.ChainSecurityProfile, 136,
              {"profile_id": 0, "profile_name": 8, "profile_name_len": 16, "profile_hash": 24,
-              "hash_suite_id": 72, "allowed_proof_backends": 80, "allowed_proof_formats": 96,
-              "min_soundness_bits": 112, "require_transparent": 116, "wallet_scheme_id": 123,
-              "forbid_ecdsa_wallets": 129}),
+              "hash_suite_id": 72, "allowed_proof_backends": 80,
+              "allowed_proof_backends_len": 88, "allowed_proof_formats": 96,
+              "allowed_proof_formats_len": 104, "min_soundness_bits": 112,
+              "require_transparent": 116, "wallet_scheme_id": 123, "forbid_ecdsa_wallets": 129,
+              "require_typed_tx_auth": 133}),
             (_capi.BridgeProfile, 40, {"profile_id": 0, "name": 8, "name_len": 16,
                                        "source_finality_scheme": 24,
-                                       "allows_classical_admin": 30}),
+                                       "allows_classical_admin": 30,
+                                       "post_quantum_end_to_end": 35}),
         ]
+        # Lengths inside the structs are 64 bits wide on every target, as the header's uint64_t.
+        for struct, name in [(_capi.Vote, "signature_len"),
+                             (_capi.ChainSecurityProfile, "profile_name_len"),
+                             (_capi.ChainSecurityProfile, "allowed_proof_backends_len"),
+                             (_capi.ChainSecurityProfile, "allowed_proof_formats_len"),
+                             (_capi.BridgeProfile, "name_len")]:
+            self.assertEqual(getattr(struct, name).size, 8, name)
         for struct, size, offsets in pins:
             with self.subTest(struct.__name__):
                 self.assertEqual(ctypes.sizeof(struct), size)

@@ -2,12 +2,18 @@
 
 The corpus is read from the folder named by the environment variable PELLAR_VECTORS (an unpacked
 release of the vectors, holding core/ and extended/) when it is set; otherwise pellar (the binary
-named by PELLAR) writes it into a temporary folder once for the module. Extended rows are answered by the pellar-diff wrapper's
-run(), which calls the binding's public API only; a refusal must match in text and sentinel.
+named by PELLAR) writes it into a temporary folder once for the module. Extended rows are
+answered by the pellar-diff wrapper's run(), which calls the binding's public API only; a refusal
+must match in text and sentinel.
+
+The extended suite's operations.json describes every operation: its file, its input and output
+keys with their kinds, the sentinels its refusals name, and cert_verify.json's verdicts. The
+wrapper's operations and 64-bit outputs, the rows' keys and the exception classes are held to it.
 """
 
 from __future__ import annotations
 
+import dataclasses
 import json
 import os
 import subprocess
@@ -17,6 +23,7 @@ from typing import Any
 
 import qor
 import wrapper
+from qor import _capi
 
 Row = dict[str, Any]
 _vectors: str | None = None  # the folder holding core/ and extended/
@@ -27,58 +34,44 @@ CORE = ("vote_message.json", "vote_signature.json", "stake_floor.json", "committ
 
 POSITION = ("chain_id", "height", "round", "block_id", "parent_id", "canonical_id",
             "parent_canonical_id", "execution_state_root", "payload_root", "validator_set_root")
-CERT = ("version", "qc_type", "tier", *POSITION, "threshold", "vote_count", "votes")
 
-# What each operation answers: the keys of its result (docs/diff.md).
-OUTPUTS: dict[str, tuple[str, ...]] = {
-    "two_thirds_stake_floor": ("two_thirds_floor",),
-    "half_stake_floor": ("half_floor",),
-    "equal_stake_supermajority_threshold": ("equal_stake_supermajority",),
-    "vesk_quorum": ("vesk_quorum",),
-    "vesk_signer_floor": ("vesk_signer_floor",),
-    "alpha_for_k": ("alpha_for_k",),
-    "vote_message": ("message",),
-    "secret_key_from_seed": ("sk",),
-    "secret_key_from_bytes": ("sk",),
-    "public_key": ("pk",),
-    "sign": ("sig",),
-    "verify": ("valid",),
-    "public_key_from_bytes": ("pk",),
-    "signature_from_bytes": ("sig",),
-    "batch_verify": ("first_invalid",),
-    "node_id_string": ("text", "json"),
-    "node_id_from_string": ("node_id",),
-    "node_id_unmarshal_json": ("node_id",),
-    "short_id_from_string": ("short_id",),
-    "short_id_from_prefixed_string": ("short_id",),
-    "to_short_id": ("short_id",),
-    "cb58_encode": ("text",),
-    "cb58_decode": ("bytes",),
-    "hex_decode": ("bytes",),
-    "marshal_binary": ("wire",),
-    "unmarshal_binary": CERT,
-    "key_table": ("ok",),
-    "key_table_from_secret_keys": ("ok",),
-    "cert_verify": ("ok",),
-    "cert_verify_for_policy": ("ok",),
-    "profile_validate": ("ok",),
-    "profile_hash": ("digest",),
-    "bridge_profile_validate": ("ok",),
-}
 
-# cert_verify.json's verdict words and the refusals they name.
-VERDICTS: dict[str, type[qor.Error] | None] = {
-    "ok": None,
-    "version": qor.ErrQCVersion,
-    "role": qor.ErrQCType,
-    "tier": qor.ErrQCUnknownTier,
-    "threshold_zero": qor.ErrQCThresholdZero,
-    "no_votes": qor.ErrQCNoVotes,
-    "order": qor.ErrQCNotStrictlyIncreasing,
-    "not_accept": qor.ErrQCVoteNotAccept,
-    "signature": qor.ErrQCSigInvalid,
-    "below_threshold": qor.ErrQCBelowThreshold,
-}
+@dataclasses.dataclass(frozen=True)
+class Operation:
+    """One operation as operations.json describes it; keys map to their kinds ("hex32", "u64")."""
+
+    name: str
+    family: str
+    file: str
+    inputs: dict[str, str]
+    outputs: dict[str, str]
+    sentinels: tuple[str, ...]
+    verdicts: dict[str, str]  # cert_verify.json's words and their sentinels, "" for acceptance
+
+
+def _pairs(text: str) -> dict[str, str]:
+    return dict(pair.split(":", 1) for pair in text.split())
+
+
+def described() -> list[Operation]:
+    """The operations of the extended suite, in the registry's order."""
+    ops = []
+    for row in rows("operations.json"):
+        if sorted(row) != ["family", "file", "inputs", "name", "outputs", "sentinels", "verdicts"]:
+            raise AssertionError("operations.json: a row with the keys %s" % list(row))
+        ops.append(Operation(row["name"], row["family"], row["file"], _pairs(row["inputs"]),
+                             _pairs(row["outputs"]), tuple(row["sentinels"].split()),
+                             _pairs(row["verdicts"])))
+    return ops
+
+
+def _sentinel_class(name: str) -> type[qor.Error] | None:
+    """The exception class of the sentinel the engine names `name`."""
+    cls = getattr(qor, name[:1].upper() + name[1:], None)
+    if isinstance(cls, type) and issubclass(cls, qor.Error) and \
+            _capi.status_name(cls.status) == name:
+        return cls
+    return None
 
 
 def setUpModule() -> None:
@@ -170,51 +163,69 @@ class CoreFiles(unittest.TestCase):
                 self.assertEqual(built.marshal_binary().hex(), row["wire"])
 
     def test_cert_verify(self) -> None:
+        verdicts = next(op.verdicts for op in described() if op.name == "cert_verify")
         for row in rows("cert_verify.json"):
             with self.subTest(row["name"]):
                 nodes = wrapper._items(row, "nodes", 20)
                 self.assertEqual(len(nodes), row["set_size"])
                 cert = qor.QuorumCert.unmarshal_binary(bytes.fromhex(row["wire"]))
                 self.assertEqual(len(cert.votes), row["vote_count"])
-                want = VERDICTS[row["expect"]]
+                sentinel = verdicts[row["expect"]]
                 with wrapper.committee(row) as table:
-                    if want is None:
+                    if sentinel == "":
                         cert.verify(table, epoch_height=0)
                     else:
-                        with self.assertRaises(want) as caught:
+                        with self.assertRaises(qor.Error) as caught:
                             cert.verify(table, epoch_height=0)
-                        self.assertEqual(caught.exception.sentinel, want.__name__)
+                        self.assertEqual(caught.exception.sentinel, sentinel)
+                        self.assertIs(type(caught.exception), _sentinel_class(sentinel))
 
 
 class ExtendedSuite(unittest.TestCase):
     def test_every_row(self) -> None:
-        manifest = rows("manifest.json")
-        self.assertEqual(len(manifest), 12)
+        ops = {op.name: op for op in described()}
+        manifest = [entry for entry in rows("manifest.json") if entry["file"] != "operations.json"]
+        self.assertEqual({entry["file"] for entry in manifest}, {op.file for op in ops.values()})
         ops_seen = set()
         for entry in manifest:
             file_rows = rows(entry["file"])
             self.assertEqual(len(file_rows), entry["rows"], entry["file"])
             for row in file_rows:
                 with self.subTest(row["name"]):
-                    self.check_row(row)
+                    op = ops.get(row["op"])
+                    if op is None or op.file != entry["file"]:
+                        self.fail("%s is not described with %s" % (row["op"], entry["file"]))
+                    self.check_row(op, row)
                 ops_seen.add(row["op"])
-        self.assertEqual(ops_seen, set(OUTPUTS))
-        self.assertEqual(set(wrapper.OPERATIONS), set(OUTPUTS))
+        self.assertEqual(ops_seen, set(ops))
 
-    def check_row(self, row: Row) -> None:
-        op = row["op"]
-        outputs = OUTPUTS[op]
+    def check_row(self, op: Operation, row: Row) -> None:
         refused = "error" in row
-        expected_keys = ("error", "sentinel") if refused else outputs
-        inputs = {k: v for k, v in row.items()
-                  if k not in ("name", "op", "error", "sentinel") and k not in outputs}
-        expected = {k: row[k] for k in expected_keys}
-        got = wrapper.run(op, inputs)
-        self.assertEqual(got, expected)
-        if op == "unmarshal_binary" and not refused:
+        expected_keys = ("error", "sentinel") if refused else tuple(op.outputs)
+        self.assertEqual(set(row), {"name", "op", *op.inputs, *expected_keys})
+        got = wrapper.run(op.name, {k: row[k] for k in op.inputs})
+        self.assertEqual(got, {k: row[k] for k in expected_keys})
+        if op.name == "unmarshal_binary" and not refused:
             # Whatever decodes encodes back to the same bytes.
             cert = qor.QuorumCert.unmarshal_binary(bytes.fromhex(row["wire"]))
             self.assertEqual(cert.marshal_binary().hex(), row["wire"])
+
+
+class Description(unittest.TestCase):
+    """The wrapper and the exceptions agree with the description of the operations."""
+
+    def test_the_wrapper_answers_the_described_operations(self) -> None:
+        ops = described()
+        self.assertEqual(set(wrapper.OPERATIONS), {op.name for op in ops})
+        wide = {k for op in ops for k, kind in op.outputs.items() if kind in ("u64", "i64")}
+        self.assertEqual(wrapper.WIDE_OUTPUTS, wide)
+
+    def test_every_described_sentinel_has_its_exception_class(self) -> None:
+        for op in described():
+            for name in (*op.sentinels, *op.verdicts.values()):
+                if name:
+                    with self.subTest(op.name, sentinel=name):
+                        self.assertIsNotNone(_sentinel_class(name))
 
 
 if __name__ == "__main__":

@@ -3,14 +3,16 @@
 //! unchecked bytes instead, and refuse them with the library's own texts.
 
 use std::fmt;
+use std::ptr;
 
-use crate::cert::Context;
+use crate::call::{call, check_abi, fixed, must, wipe};
+use crate::context::{context_ptr, Context};
 use crate::error::Result;
-use crate::ffi;
+use crate::sys;
 
-pub const SECRET_KEY_SIZE: usize = 32;
-pub const PUBLIC_KEY_SIZE: usize = 48;
-pub const SIGNATURE_SIZE: usize = 96;
+pub const SECRET_KEY_SIZE: usize = sys::QOR_SECRET_KEY_SIZE;
+pub const PUBLIC_KEY_SIZE: usize = sys::QOR_PUBLIC_KEY_SIZE;
+pub const SIGNATURE_SIZE: usize = sys::QOR_SIGNATURE_SIZE;
 
 /// A secret key: a scalar in 1 ..= r-1, held as 32 big-endian bytes and wiped when dropped.
 pub struct SecretKey {
@@ -24,7 +26,12 @@ impl SecretKey {
     ///
     /// A seed shorter than 32 bytes is the plain refusal "seed must be at least 32 bytes".
     pub fn from_seed(seed: &[u8]) -> Result<SecretKey> {
-        ffi::secret_key_from_seed(seed).map(|bytes| SecretKey { bytes })
+        check_abi();
+        // SAFETY: reads `seed`; writes 32 bytes.
+        fixed(|out, err| unsafe {
+            sys::qor_secret_key_from_seed(seed.as_ptr(), seed.len(), out, err)
+        })
+        .map(|bytes| SecretKey { bytes })
     }
 
     /// `bytes` as a secret key: 32 bytes holding a value in 1 ..= r-1.
@@ -34,7 +41,12 @@ impl SecretKey {
     /// Anything else is
     /// [`ErrorKind::FailedSecretKeyDeserialize`](crate::ErrorKind::FailedSecretKeyDeserialize).
     pub fn from_bytes(bytes: &[u8]) -> Result<SecretKey> {
-        ffi::secret_key_from_bytes(bytes).map(|bytes| SecretKey { bytes })
+        check_abi();
+        // SAFETY: reads `bytes`; writes 32 bytes.
+        fixed(|out, err| unsafe {
+            sys::qor_secret_key_from_bytes(bytes.as_ptr(), bytes.len(), out, err)
+        })
+        .map(|bytes| SecretKey { bytes })
     }
 
     #[must_use]
@@ -44,19 +56,41 @@ impl SecretKey {
 
     #[must_use]
     pub fn public_key(&self) -> PublicKey {
-        PublicKey(ffi::public_key_from_secret_key(&self.bytes))
+        let mut out = [0u8; PUBLIC_KEY_SIZE];
+        // SAFETY: reads 32 bytes, a key that decodes; writes 48.
+        let status = unsafe {
+            sys::qor_public_key_from_secret_key(
+                self.bytes.as_ptr(),
+                out.as_mut_ptr(),
+                ptr::null_mut(),
+            )
+        };
+        must(status, "qor_public_key_from_secret_key");
+        PublicKey(out)
     }
 
     /// The signature of `message`, of any length.
     #[must_use]
     pub fn sign(&self, message: &[u8]) -> Signature {
-        Signature(ffi::sign(&self.bytes, message))
+        let mut out = [0u8; SIGNATURE_SIZE];
+        // SAFETY: reads 32 bytes, a key that decodes, and `message`; writes 96 bytes.
+        let status = unsafe {
+            sys::qor_sign(
+                self.bytes.as_ptr(),
+                message.as_ptr(),
+                message.len(),
+                out.as_mut_ptr(),
+                ptr::null_mut(),
+            )
+        };
+        must(status, "qor_sign");
+        Signature(out)
     }
 }
 
 impl Drop for SecretKey {
     fn drop(&mut self) {
-        ffi::wipe(&mut self.bytes);
+        wipe(&mut self.bytes);
     }
 }
 
@@ -79,7 +113,12 @@ impl PublicKey {
     /// In the order checked: [`ErrorKind::PublicKeyLength`](crate::ErrorKind::PublicKeyLength),
     /// `PublicKeyEncoding`, `PublicKeyNotOnCurve`, `PublicKeyInfinity`, `PublicKeyNotInGroup`.
     pub fn from_bytes(bytes: &[u8]) -> Result<PublicKey> {
-        ffi::public_key_from_bytes(bytes).map(PublicKey)
+        check_abi();
+        // SAFETY: reads `bytes`; writes 48 bytes.
+        fixed(|out, err| unsafe {
+            sys::qor_public_key_from_bytes(bytes.as_ptr(), bytes.len(), out, err)
+        })
+        .map(PublicKey)
     }
 
     #[must_use]
@@ -91,7 +130,20 @@ impl PublicKey {
     /// verifies.
     #[must_use]
     pub fn verify(&self, message: &[u8], signature: &Signature) -> bool {
-        ffi::verify(&self.0, &signature.0, message)
+        let mut valid = false;
+        // SAFETY: reads 48 bytes, 96 bytes and `message`; writes one bool.
+        let status = unsafe {
+            sys::qor_verify(
+                self.0.as_ptr(),
+                signature.0.as_ptr(),
+                message.as_ptr(),
+                message.len(),
+                &mut valid,
+                ptr::null_mut(),
+            )
+        };
+        must(status, "qor_verify");
+        valid
     }
 }
 
@@ -109,7 +161,12 @@ impl Signature {
     /// bytes that do not decompress, [`ErrorKind::InvalidSignature`](crate::ErrorKind::InvalidSignature)
     /// for a point outside the subgroup.
     pub fn from_bytes(bytes: &[u8]) -> Result<Signature> {
-        ffi::signature_from_bytes(bytes).map(Signature)
+        check_abi();
+        // SAFETY: reads `bytes`; writes 96 bytes.
+        fixed(|out, err| unsafe {
+            sys::qor_signature_from_bytes(bytes.as_ptr(), bytes.len(), out, err)
+        })
+        .map(Signature)
     }
 
     #[must_use]
@@ -148,11 +205,11 @@ impl Context {
         K: AsRef<[u8]>,
         S: AsRef<[u8]>,
     {
-        batch(message, entries, Some(self.raw()))
+        batch(message, entries, Some(self))
     }
 }
 
-fn batch<I, K, S>(message: &[u8], entries: I, ctx: Option<&ffi::Context>) -> Result<Option<usize>>
+fn batch<I, K, S>(message: &[u8], entries: I, ctx: Option<&Context>) -> Result<Option<usize>>
 where
     I: IntoIterator<Item = (K, S)>,
     K: AsRef<[u8]>,
@@ -174,7 +231,21 @@ where
         signatures.extend_from_slice(signature);
         count += 1;
     }
-    let first = ffi::batch_verify(message, &keys, &signatures, ctx)?;
+    check_abi();
+    let mut first = 0usize;
+    // SAFETY: reads `message`, `count` keys and `count` signatures; writes one size.
+    call(|err| unsafe {
+        sys::qor_batch_verify(
+            message.as_ptr(),
+            message.len(),
+            keys.as_ptr(),
+            signatures.as_ptr(),
+            count,
+            context_ptr(ctx),
+            &mut first,
+            err,
+        )
+    })?;
     Ok(if first < count {
         Some(first)
     } else {

@@ -3,19 +3,26 @@
 
 use std::borrow::Borrow;
 use std::fmt;
+use std::ptr::{self, NonNull};
+use std::slice;
 
-use crate::bls::{PUBLIC_KEY_SIZE, SECRET_KEY_SIZE};
+use crate::bls::{PUBLIC_KEY_SIZE, SECRET_KEY_SIZE, SIGNATURE_SIZE};
+use crate::call::{call, check_abi, handle, length, must, variable, wipe, ErrorHolder};
+use crate::context::{context_ptr, Context};
 use crate::error::Result;
-use crate::ffi;
-use crate::ids::NodeID;
+use crate::ids::{NodeID, NODE_ID_SIZE};
+use crate::sys::{self, qor_cert, qor_key_table};
 
-pub const ID_SIZE: usize = 32;
-pub const VOTE_MESSAGE_SIZE: usize = 226;
+pub const ID_SIZE: usize = sys::QOR_ID_SIZE;
+pub const VOTE_MESSAGE_SIZE: usize = sys::QOR_VOTE_MESSAGE_SIZE;
 
 /// The version every valid certificate carries.
-pub const QC_VERSION: u16 = 3;
+pub const QC_VERSION: u16 = sys::QOR_QC_VERSION;
 /// The certificate type of finality certificates, the only type that verifies.
-pub const QC_FINALITY: u8 = 1;
+pub const QC_FINALITY: u8 = sys::QOR_QC_FINALITY;
+
+/// A vote record of the encoding without its signature: node ID, accept byte, 4-byte length.
+const VOTE_RECORD_SIZE: usize = NODE_ID_SIZE + 1 + 4;
 
 /// A finality tier: any byte, five of them named. Verification accepts a certificate of tier
 /// [`Tier::VESK`] or [`Tier::ORRIN`]. A header may hold any byte, and so may a policy's accepted
@@ -25,11 +32,11 @@ pub const QC_FINALITY: u8 = 1;
 pub struct Tier(pub u8);
 
 impl Tier {
-    pub const AMBREL: Tier = Tier(0);
-    pub const RUSK: Tier = Tier(1);
-    pub const VESK: Tier = Tier(2);
-    pub const ORRIN: Tier = Tier(3);
-    pub const DALM: Tier = Tier(4);
+    pub const AMBREL: Tier = Tier(sys::QOR_TIER_AMBREL);
+    pub const RUSK: Tier = Tier(sys::QOR_TIER_RUSK);
+    pub const VESK: Tier = Tier(sys::QOR_TIER_VESK);
+    pub const ORRIN: Tier = Tier(sys::QOR_TIER_ORRIN);
+    pub const DALM: Tier = Tier(sys::QOR_TIER_DALM);
 }
 
 impl From<u8> for Tier {
@@ -79,17 +86,49 @@ pub struct VotePosition {
     pub validator_set_root: [u8; ID_SIZE],
 }
 
-// The C interface's qor_vote_position and qor_cert_header, byte for byte (the offsets are
-// checked by a test).
-const _: () = assert!(std::mem::size_of::<VotePosition>() == 272);
-const _: () = assert!(std::mem::size_of::<CertHeader>() == 280);
-
 impl VotePosition {
     /// The 226-byte canonical vote message: the accept form when `accept` is true (the one every
     /// signer and verifier uses), else the reject form.
     #[must_use]
     pub fn vote_message(&self, accept: bool) -> [u8; VOTE_MESSAGE_SIZE] {
-        ffi::vote_message(self, accept)
+        check_abi();
+        let raw = self.raw();
+        let mut out = [0u8; VOTE_MESSAGE_SIZE];
+        // SAFETY: reads one qor_vote_position; writes 226 bytes.
+        let status =
+            unsafe { sys::qor_vote_message(&raw, accept, out.as_mut_ptr(), ptr::null_mut()) };
+        must(status, "qor_vote_message");
+        out
+    }
+
+    fn raw(&self) -> sys::qor_vote_position {
+        sys::qor_vote_position {
+            chain_id: self.chain_id,
+            height: self.height,
+            round: self.round,
+            block_id: self.block_id,
+            parent_id: self.parent_id,
+            canonical_id: self.canonical_id,
+            parent_canonical_id: self.parent_canonical_id,
+            execution_state_root: self.execution_state_root,
+            payload_root: self.payload_root,
+            validator_set_root: self.validator_set_root,
+        }
+    }
+
+    fn from_raw(raw: &sys::qor_vote_position) -> VotePosition {
+        VotePosition {
+            chain_id: raw.chain_id,
+            height: raw.height,
+            round: raw.round,
+            block_id: raw.block_id,
+            parent_id: raw.parent_id,
+            canonical_id: raw.canonical_id,
+            parent_canonical_id: raw.parent_canonical_id,
+            execution_state_root: raw.execution_state_root,
+            payload_root: raw.payload_root,
+            validator_set_root: raw.validator_set_root,
+        }
     }
 }
 
@@ -105,6 +144,32 @@ pub struct CertHeader {
     pub threshold: u32,
     pub position: VotePosition,
 }
+
+impl CertHeader {
+    fn raw(&self) -> sys::qor_cert_header {
+        sys::qor_cert_header {
+            version: self.version,
+            qc_type: self.qc_type,
+            tier: self.tier,
+            threshold: self.threshold,
+            position: self.position.raw(),
+        }
+    }
+
+    fn from_raw(raw: &sys::qor_cert_header) -> CertHeader {
+        CertHeader {
+            version: raw.version,
+            qc_type: raw.qc_type,
+            tier: raw.tier,
+            threshold: raw.threshold,
+            position: VotePosition::from_raw(&raw.position),
+        }
+    }
+}
+
+// The layouts of qor_vote_position and qor_cert_header, which the public records keep.
+const _: () = assert!(std::mem::size_of::<VotePosition>() == 272);
+const _: () = assert!(std::mem::size_of::<CertHeader>() == 280);
 
 /// One vote of a certificate; its signature may have any length.
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
@@ -133,8 +198,20 @@ pub struct Vote<'a> {
 ///     cert.vote(0)
 /// };
 /// ```
-pub struct QuorumCert {
-    raw: ffi::Cert,
+pub struct QuorumCert(NonNull<qor_cert>);
+
+// SAFETY: a certificate is owned memory tied to no thread, and once made it is only read, which
+// the C interface allows from several threads at once. This crate changes one only while making
+// it, before anyone else sees it.
+unsafe impl Send for QuorumCert {}
+// SAFETY: as for Send.
+unsafe impl Sync for QuorumCert {}
+
+impl Drop for QuorumCert {
+    fn drop(&mut self) {
+        // SAFETY: made by qor_cert_new or qor_cert_unmarshal and freed only here.
+        unsafe { sys::qor_cert_free(self.0.as_ptr()) }
+    }
 }
 
 impl QuorumCert {
@@ -144,7 +221,27 @@ impl QuorumCert {
     ///
     /// Only a failure of the library itself (memory).
     pub fn new(header: &CertHeader, votes: &[Vote<'_>]) -> Result<QuorumCert> {
-        ffi::Cert::new(header, votes).map(|raw| QuorumCert { raw })
+        check_abi();
+        let raw = header.raw();
+        // SAFETY: reads one qor_cert_header; writes one handle.
+        let cert = QuorumCert(handle(|out, err| unsafe {
+            sys::qor_cert_new(&raw, out, err)
+        })?);
+        let holder = ErrorHolder::new()?;
+        for vote in votes {
+            // SAFETY: the certificate is ours alone; the node ID and signature are read (copied).
+            holder.check(unsafe {
+                sys::qor_cert_add_vote(
+                    cert.0.as_ptr(),
+                    vote.node_id.0.as_ptr(),
+                    vote.accept,
+                    vote.signature.as_ptr(),
+                    vote.signature.len(),
+                    holder.as_ptr(),
+                )
+            })?;
+        }
+        Ok(cert)
     }
 
     /// UnmarshalBinary: the certificate encoded in `wire`. It checks the layout only, never
@@ -155,7 +252,10 @@ impl QuorumCert {
     /// `QCHeaderTruncated`, `QCVoteTruncated`, `QCAcceptByte`, `QCSignatureLength` or
     /// `QCTrailingBytes`, the first fault deciding.
     pub fn unmarshal_binary(wire: &[u8]) -> Result<QuorumCert> {
-        ffi::Cert::unmarshal(wire).map(|raw| QuorumCert { raw })
+        check_abi();
+        // SAFETY: reads `wire`; writes one handle.
+        handle(|out, err| unsafe { sys::qor_cert_unmarshal(wire.as_ptr(), wire.len(), out, err) })
+            .map(QuorumCert)
     }
 
     /// MarshalBinary: 280 bytes of header, then per vote its node ID, accept byte, 4-byte
@@ -165,23 +265,59 @@ impl QuorumCert {
     ///
     /// `QCTooLarge` for 2^32 votes or more, or a signature of 2^32 bytes or more.
     pub fn marshal_binary(&self) -> Result<Vec<u8>> {
-        self.raw.marshal()
+        let guess = sys::QOR_CERT_HEADER_WIRE_SIZE
+            + self.vote_count() * (VOTE_RECORD_SIZE + SIGNATURE_SIZE);
+        // SAFETY: reads the certificate; writes at most `cap` bytes and the length.
+        variable(guess, |out, cap, len, err| unsafe {
+            sys::qor_cert_marshal(self.0.as_ptr(), out, cap, len, err)
+        })
     }
 
     #[must_use]
     pub fn header(&self) -> CertHeader {
-        self.raw.header()
+        // SAFETY: all zeros is a valid qor_cert_header (integers and bytes).
+        let mut raw: sys::qor_cert_header = unsafe { std::mem::zeroed() };
+        // SAFETY: reads the certificate; writes one qor_cert_header.
+        let status =
+            unsafe { sys::qor_cert_get_header(self.0.as_ptr(), &mut raw, ptr::null_mut()) };
+        must(status, "qor_cert_get_header");
+        CertHeader::from_raw(&raw)
     }
 
     #[must_use]
     pub fn vote_count(&self) -> usize {
-        self.raw.vote_count()
+        // SAFETY: reads the certificate.
+        unsafe { sys::qor_cert_vote_count(self.0.as_ptr()) }
     }
 
     /// Vote `index`, its signature borrowed from the certificate; `None` beyond the last.
     #[must_use]
     pub fn vote(&self, index: usize) -> Option<Vote<'_>> {
-        self.raw.vote(index)
+        if index >= self.vote_count() {
+            return None;
+        }
+        let mut raw = sys::qor_vote {
+            node_id: [0; NODE_ID_SIZE],
+            accept: false,
+            signature: ptr::null(),
+            signature_len: 0,
+        };
+        // SAFETY: reads the certificate; writes one qor_vote.
+        let status =
+            unsafe { sys::qor_cert_get_vote(self.0.as_ptr(), index, &mut raw, ptr::null_mut()) };
+        must(status, "qor_cert_get_vote");
+        let signature = if raw.signature.is_null() || raw.signature_len == 0 {
+            &[][..]
+        } else {
+            // SAFETY: the signature lies in the certificate's memory, which stays unchanged while
+            // `self` is borrowed: nothing changes a certificate once made.
+            unsafe { slice::from_raw_parts(raw.signature, length(raw.signature_len)) }
+        };
+        Some(Vote {
+            node_id: NodeID(raw.node_id),
+            accept: raw.accept,
+            signature,
+        })
     }
 
     pub fn votes(&self) -> impl Iterator<Item = Vote<'_>> {
@@ -198,7 +334,7 @@ impl QuorumCert {
     ///
     /// The library's first refusal, in its order and with its text.
     pub fn verify(&self, table: &KeyTable, epoch_height: u64) -> Result<()> {
-        self.raw.verify(&table.raw, epoch_height, None)
+        self.judge(table, epoch_height, None, None)
     }
 
     /// VerifyForPolicy: [`QuorumCert::verify`], then the caller's policy.
@@ -214,8 +350,7 @@ impl QuorumCert {
         epoch_height: u64,
         policy: Policy,
     ) -> Result<()> {
-        self.raw
-            .verify_for_policy(&table.raw, epoch_height, policy, None)
+        self.judge(table, epoch_height, Some(policy), None)
     }
 
     /// [`QuorumCert::verify_for_policy`] of each of `certs` on the calling thread: one verdict
@@ -232,6 +367,37 @@ impl QuorumCert {
     ) -> Result<Vec<Result<()>>> {
         verify_many(certs, table, epoch_height, policy, None)
     }
+
+    /// Verify, or VerifyForPolicy with a policy, on the context's threads or the calling one.
+    fn judge(
+        &self,
+        table: &KeyTable,
+        epoch_height: u64,
+        policy: Option<Policy>,
+        ctx: Option<&Context>,
+    ) -> Result<()> {
+        // SAFETY: reads the certificate and the table; the context is shared by design.
+        call(|err| unsafe {
+            match policy {
+                None => sys::qor_cert_verify(
+                    self.0.as_ptr(),
+                    table.0.as_ptr(),
+                    epoch_height,
+                    context_ptr(ctx),
+                    err,
+                ),
+                Some(policy) => sys::qor_cert_verify_for_policy(
+                    self.0.as_ptr(),
+                    table.0.as_ptr(),
+                    epoch_height,
+                    policy.required_threshold,
+                    policy.accepted_tier.0,
+                    context_ptr(ctx),
+                    err,
+                ),
+            }
+        })
+    }
 }
 
 fn verify_many(
@@ -239,10 +405,39 @@ fn verify_many(
     table: &KeyTable,
     epoch_height: u64,
     policy: Policy,
-    ctx: Option<&ffi::Context>,
+    ctx: Option<&Context>,
 ) -> Result<Vec<Result<()>>> {
-    let raws: Vec<&ffi::Cert> = certs.iter().map(|cert| &cert.raw).collect();
-    ffi::Cert::verify_many(&raws, &table.raw, epoch_height, policy, ctx)
+    let pointers: Vec<*const qor_cert> = certs
+        .iter()
+        .map(|c| c.0.as_ptr() as *const qor_cert)
+        .collect();
+    let holders = certs
+        .iter()
+        .map(|_| ErrorHolder::new())
+        .collect::<Result<Vec<_>>>()?;
+    let errors: Vec<*mut sys::qor_error> = holders.iter().map(ErrorHolder::as_ptr).collect();
+    let mut statuses = vec![sys::QOR_OK; certs.len()];
+    // SAFETY: reads the certificates and the table; writes one status and one error per
+    // certificate, each into its own holder.
+    call(|err| unsafe {
+        sys::qor_cert_verify_many(
+            pointers.as_ptr(),
+            pointers.len(),
+            table.0.as_ptr(),
+            epoch_height,
+            policy.required_threshold,
+            policy.accepted_tier.0,
+            context_ptr(ctx),
+            statuses.as_mut_ptr(),
+            errors.as_ptr(),
+            err,
+        )
+    })?;
+    Ok(statuses
+        .iter()
+        .zip(&holders)
+        .map(|(&status, holder)| holder.check(status))
+        .collect())
 }
 
 impl fmt::Debug for QuorumCert {
@@ -266,8 +461,19 @@ impl fmt::Debug for QuorumCert {
 ///     drop(table);
 /// });
 /// ```
-pub struct KeyTable {
-    raw: ffi::KeyTable,
+pub struct KeyTable(NonNull<qor_key_table>);
+
+// SAFETY: the table is never changed after it is built; verification only reads it, from any
+// number of threads at once.
+unsafe impl Send for KeyTable {}
+// SAFETY: as for Send.
+unsafe impl Sync for KeyTable {}
+
+impl Drop for KeyTable {
+    fn drop(&mut self) {
+        // SAFETY: made by a qor_key_table_from_ function and freed only here.
+        unsafe { sys::qor_key_table_free(self.0.as_ptr()) }
+    }
 }
 
 impl KeyTable {
@@ -284,8 +490,13 @@ impl KeyTable {
         I: IntoIterator,
         I::Item: Borrow<(NodeID, [u8; PUBLIC_KEY_SIZE])>,
     {
-        let (nodes, keys) = split(keys);
-        ffi::KeyTable::from_compressed(&nodes, &keys).map(|raw| KeyTable { raw })
+        check_abi();
+        let (nodes, keys, count) = split(keys);
+        // SAFETY: reads `count` node IDs and `count` keys; writes one handle.
+        handle(|out, err| unsafe {
+            sys::qor_key_table_from_compressed(nodes.as_ptr(), keys.as_ptr(), count, out, err)
+        })
+        .map(KeyTable)
     }
 
     /// From node IDs and their secret keys' 32 bytes: the public key of each.
@@ -299,10 +510,14 @@ impl KeyTable {
         I: IntoIterator,
         I::Item: Borrow<(NodeID, [u8; SECRET_KEY_SIZE])>,
     {
-        let (nodes, mut secrets) = split(keys);
-        let table = ffi::KeyTable::from_secret_keys(&nodes, &secrets);
-        ffi::wipe(&mut secrets);
-        table.map(|raw| KeyTable { raw })
+        check_abi();
+        let (nodes, mut secrets, count) = split(keys);
+        // SAFETY: reads `count` node IDs and `count` secret keys; writes one handle.
+        let table = handle(|out, err| unsafe {
+            sys::qor_key_table_from_secret_keys(nodes.as_ptr(), secrets.as_ptr(), count, out, err)
+        });
+        wipe(&mut secrets);
+        table.map(KeyTable)
     }
 }
 
@@ -312,48 +527,33 @@ impl fmt::Debug for KeyTable {
     }
 }
 
-/// The node IDs and the keys of `entries`, each back to back, as the C interface takes them.
-fn split<I, const N: usize>(entries: I) -> (Vec<u8>, Vec<u8>)
+/// The node IDs and the keys of `entries`, each back to back, as the C interface takes them, and
+/// their number.
+fn split<I, const N: usize>(entries: I) -> (Vec<u8>, Vec<u8>, usize)
 where
     I: IntoIterator,
     I::Item: Borrow<(NodeID, [u8; N])>,
 {
     let mut nodes = Vec::new();
     let mut keys = Vec::new();
+    let mut count = 0;
     for entry in entries {
         let (node, key) = entry.borrow();
         nodes.extend_from_slice(&node.0);
         keys.extend_from_slice(key);
+        count += 1;
     }
-    (nodes, keys)
-}
-
-/// Threads for verification work: `threads` threads a call may use, the calling thread among
-/// them, so `threads - 1` are started (none for 0 or 1). They stop when the context is dropped.
-/// Several threads may use one context at once; their calls take its threads in turn.
-pub struct Context {
-    raw: ffi::Context,
+    (nodes, keys, count)
 }
 
 impl Context {
-    /// # Errors
-    ///
-    /// `OutOfMemory` when the threads cannot be started.
-    pub fn new(threads: u32) -> Result<Context> {
-        ffi::Context::new(threads).map(|raw| Context { raw })
-    }
-
-    pub(crate) fn raw(&self) -> &ffi::Context {
-        &self.raw
-    }
-
     /// [`QuorumCert::verify`] with the signatures checked on the context's threads.
     ///
     /// # Errors
     ///
     /// As [`QuorumCert::verify`].
     pub fn verify(&self, cert: &QuorumCert, table: &KeyTable, epoch_height: u64) -> Result<()> {
-        cert.raw.verify(&table.raw, epoch_height, Some(&self.raw))
+        cert.judge(table, epoch_height, None, Some(self))
     }
 
     /// [`QuorumCert::verify_for_policy`] with the signatures checked on the context's threads.
@@ -368,8 +568,7 @@ impl Context {
         epoch_height: u64,
         policy: Policy,
     ) -> Result<()> {
-        cert.raw
-            .verify_for_policy(&table.raw, epoch_height, policy, Some(&self.raw))
+        cert.judge(table, epoch_height, Some(policy), Some(self))
     }
 
     /// [`QuorumCert::verify_many`], the work of all the certificates shared out over the
@@ -385,12 +584,6 @@ impl Context {
         epoch_height: u64,
         policy: Policy,
     ) -> Result<Vec<Result<()>>> {
-        verify_many(certs, table, epoch_height, policy, Some(&self.raw))
-    }
-}
-
-impl fmt::Debug for Context {
-    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        f.write_str("Context")
+        verify_many(certs, table, epoch_height, policy, Some(self))
     }
 }

@@ -1,9 +1,10 @@
 //! The one error type: the kind of a refusal (one per sentinel error of the library, and the C
 //! interface's own codes) and the library's exact text.
 
+use std::ffi::CStr;
 use std::fmt;
 
-use crate::ffi;
+use crate::sys;
 
 /// What every fallible call returns.
 pub type Result<T> = std::result::Result<T, Error>;
@@ -102,7 +103,7 @@ impl ErrorKind {
     /// interface's own kinds.
     #[must_use]
     pub fn sentinel(self) -> &'static str {
-        ffi::status_name(self as i32).unwrap_or("")
+        status_name(self as i32).unwrap_or("")
     }
 
     fn from_status(status: i32) -> Option<ErrorKind> {
@@ -111,6 +112,18 @@ impl ErrorKind {
             .copied()
             .find(|&kind| kind as i32 == status)
     }
+}
+
+/// The engine's name of the sentinel `status` stands for (`""` for none); `None` for a number that
+/// is no status of the library linked.
+pub(crate) fn status_name(status: i32) -> Option<&'static str> {
+    // SAFETY: takes any number.
+    let name = unsafe { sys::qor_status_name(status) };
+    if name.is_null() {
+        return None;
+    }
+    // SAFETY: a status name is NUL-terminated and lives for the process.
+    unsafe { CStr::from_ptr(name) }.to_str().ok()
 }
 
 /// A refusal of the library: its kind and its exact text.
@@ -131,7 +144,7 @@ impl Error {
     }
 
     pub(crate) fn out_of_memory() -> Error {
-        Error::from_status(ErrorKind::OutOfMemory as i32, "out of memory".to_owned())
+        Error::from_status(sys::QOR_ERR_OUT_OF_MEMORY, "out of memory".to_owned())
     }
 
     #[must_use]
@@ -151,7 +164,7 @@ impl Error {
     /// cb58 decoding is `"ErrBase58Decoding"`).
     #[must_use]
     pub fn sentinel(&self) -> &'static str {
-        ffi::status_name(self.status).unwrap_or("")
+        status_name(self.status).unwrap_or("")
     }
 }
 

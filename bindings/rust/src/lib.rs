@@ -18,7 +18,7 @@
 //! # Ok(())
 //! # }
 //! ```
-#![deny(unsafe_code)]
+#![deny(unsafe_op_in_unsafe_fn)]
 #![warn(
     missing_debug_implementations,
     clippy::missing_errors_doc,
@@ -26,78 +26,56 @@
     clippy::must_use_candidate
 )]
 
-mod bls;
-mod cert;
+// The modules, each using only those before it: `sys` declares the C interface and imports
+// nothing of the crate; `call` makes calls through it; the rest are the API's types and functions.
+mod sys;
+
 mod error;
-#[allow(unsafe_code)]
-mod ffi;
+
+mod call;
+
+mod context;
 mod ids;
 mod profile;
+mod thresholds;
+
+mod bls;
+
+mod cert;
 
 pub use bls::{
     batch_verify, PublicKey, SecretKey, Signature, PUBLIC_KEY_SIZE, SECRET_KEY_SIZE, SIGNATURE_SIZE,
 };
 pub use cert::{
-    CertHeader, Context, KeyTable, Policy, QuorumCert, Tier, Vote, VotePosition, ID_SIZE,
-    QC_FINALITY, QC_VERSION, VOTE_MESSAGE_SIZE,
+    CertHeader, KeyTable, Policy, QuorumCert, Tier, Vote, VotePosition, ID_SIZE, QC_FINALITY,
+    QC_VERSION, VOTE_MESSAGE_SIZE,
 };
+pub use context::Context;
 pub use error::{Error, ErrorKind, Result};
 pub use ids::{cb58_decode, cb58_encode, hex_decode, NodeID, ShortID, NODE_ID_SIZE, SHORT_ID_SIZE};
 pub use profile::{
     BridgeProfile, BuiltinBridgeProfile, BuiltinProfile, ChainSecurityProfile, PROFILE_DIGEST_SIZE,
 };
+pub use thresholds::{
+    alpha_for_k, equal_stake_supermajority_threshold, half_stake_floor, two_thirds_stake_floor,
+    vesk_quorum, vesk_signer_floor,
+};
 
 /// The ABI version of the C interface this crate is written for; [`abi_version`] is that of the
 /// library linked.
-pub const ABI_VERSION: u32 = 1;
+pub const ABI_VERSION: u32 = sys::QOR_ABI_VERSION;
 
 /// The library's version ("0.1.0").
 #[must_use]
 pub fn version() -> &'static str {
-    ffi::version()
+    call::version()
 }
 
 /// The ABI version of the library linked: a library of another ABI than [`ABI_VERSION`] does not
 /// fit this crate, whose first call into it panics then, saying so.
 #[must_use]
 pub fn abi_version() -> u32 {
-    ffi::abi_version()
-}
-
-/// floor(2 * total / 3), exact for every 64-bit total.
-#[must_use]
-pub fn two_thirds_stake_floor(total: u64) -> u64 {
-    ffi::two_thirds_stake_floor(total)
-}
-
-/// floor(total / 2).
-#[must_use]
-pub fn half_stake_floor(total: u64) -> u64 {
-    ffi::half_stake_floor(total)
-}
-
-/// The smallest count strictly above two thirds of `n` equal-stake members; 1 when `n <= 0`.
-#[must_use]
-pub fn equal_stake_supermajority_threshold(n: i64) -> i64 {
-    ffi::equal_stake_supermajority_threshold(n)
-}
-
-/// The smallest strict majority of `n` members: 1 when `n <= 0`, else `n / 2 + 1`.
-#[must_use]
-pub fn vesk_quorum(n: i64) -> i64 {
-    ffi::vesk_quorum(n)
-}
-
-/// [`vesk_quorum`] capped at three signers.
-#[must_use]
-pub fn vesk_signer_floor(n: i64) -> i64 {
-    ffi::vesk_signer_floor(n)
-}
-
-/// ceil(k * 0.69) in IEEE-754 double precision; exact for |k| <= 2^53.
-#[must_use]
-pub fn alpha_for_k(k: i64) -> i64 {
-    ffi::alpha_for_k(k)
+    call::abi_version()
 }
 
 // The README's example compiles.

@@ -3,6 +3,10 @@
 //! folder named by the environment variable PELLAR_VECTORS (an unpacked release of the vectors,
 //! holding core/ and extended/) when it is set; otherwise pellar (the binary named by PELLAR)
 //! writes them into a temporary directory.
+//!
+//! The extended suite's operations.json describes every operation: its file, its input and output
+//! keys with their kinds, the sentinels its refusals name, and cert_verify.json's verdicts. The
+//! wrapper's operations and keys, the rows' keys and the binding's error kinds are held to it.
 
 #[allow(dead_code)]
 #[path = "../src/bin/pellar_wrapper/json.rs"]
@@ -11,8 +15,10 @@ mod json;
 #[path = "../src/bin/pellar_wrapper/ops.rs"]
 mod ops;
 
+use std::collections::BTreeSet;
+use std::io::Write;
 use std::path::PathBuf;
-use std::process::Command;
+use std::process::{Command, Stdio};
 use std::sync::atomic::{AtomicUsize, Ordering};
 
 use json::Json;
@@ -87,6 +93,91 @@ impl Drop for Corpus {
     }
 }
 
+/// One operation as operations.json describes it.
+struct Operation {
+    name: String,
+    file: String,
+    /// Keys and their kinds ("hex32", "u64", ...), in order.
+    inputs: Vec<(String, String)>,
+    outputs: Vec<(String, String)>,
+    sentinels: Vec<String>,
+    /// cert_verify.json's verdict words and their sentinels ("" for acceptance).
+    verdicts: Vec<(String, String)>,
+}
+
+impl Operation {
+    fn input_keys(&self) -> BTreeSet<&str> {
+        self.inputs.iter().map(|(k, _)| k.as_str()).collect()
+    }
+
+    fn output_keys(&self) -> BTreeSet<&str> {
+        self.outputs.iter().map(|(k, _)| k.as_str()).collect()
+    }
+}
+
+/// The operations of the extended suite, in the registry's order.
+fn description(corpus: &Corpus) -> Vec<Operation> {
+    const KEYS: [&str; 7] = [
+        "family",
+        "file",
+        "inputs",
+        "name",
+        "outputs",
+        "sentinels",
+        "verdicts",
+    ];
+    let pairs = |text: &str| -> Vec<(String, String)> {
+        text.split_whitespace()
+            .map(|pair| {
+                let (key, kind) = pair
+                    .split_once(':')
+                    .unwrap_or_else(|| panic!("{:?} is not KEY:KIND", pair));
+                (key.to_owned(), kind.to_owned())
+            })
+            .collect()
+    };
+    corpus
+        .rows("operations.json")
+        .into_iter()
+        .map(|row| {
+            let mut keys: Vec<&str> = row.0.iter().map(|(k, _)| k.as_str()).collect();
+            keys.sort_unstable();
+            assert_eq!(keys, KEYS, "operations.json: the keys of a row");
+            Operation {
+                name: row.text("name").to_owned(),
+                file: row.text("file").to_owned(),
+                inputs: pairs(row.text("inputs")),
+                outputs: pairs(row.text("outputs")),
+                sentinels: row
+                    .text("sentinels")
+                    .split_whitespace()
+                    .map(str::to_owned)
+                    .collect(),
+                verdicts: pairs(row.text("verdicts")),
+            }
+        })
+        .collect()
+}
+
+/// What `got` lacks and what it has beyond `want`, or nothing when they are the same set.
+fn difference<'a>(
+    what: &str,
+    got: impl IntoIterator<Item = &'a str>,
+    want: impl IntoIterator<Item = &'a str>,
+) -> Result<(), String> {
+    let got: BTreeSet<&str> = got.into_iter().collect();
+    let want: BTreeSet<&str> = want.into_iter().collect();
+    if got == want {
+        return Ok(());
+    }
+    Err(format!(
+        "{}: missing {:?}, beyond the description {:?}",
+        what,
+        want.difference(&got).collect::<Vec<_>>(),
+        got.difference(&want).collect::<Vec<_>>()
+    ))
+}
+
 struct Row(Vec<(String, Json)>);
 
 impl Row {
@@ -102,6 +193,9 @@ impl Row {
     }
     fn name(&self) -> String {
         self.get("name").as_str().unwrap_or("").to_owned()
+    }
+    fn name_of_op(&self) -> String {
+        self.text("op").to_owned()
     }
     fn text(&self, key: &str) -> &str {
         self.get(key)
@@ -278,62 +372,73 @@ fn core_files_agree_row_for_row() {
         )
     });
 
+    let operations = description(&Corpus::of("extended"));
+    let verdicts = &operations
+        .iter()
+        .find(|op| op.name == "cert_verify")
+        .expect("cert_verify is described")
+        .verdicts;
     each_row(&corpus, "cert_verify.json", 20, |row| {
         let cert = QuorumCert::unmarshal_binary(&row.bytes("wire")).map_err(|e| e.to_string())?;
         same("vote_count", cert.vote_count(), row.int("vote_count"))?;
-        let want = match row.text("expect") {
-            "ok" => None,
-            "version" => Some(ErrorKind::QCVersion),
-            "role" => Some(ErrorKind::QCType),
-            "tier" => Some(ErrorKind::QCUnknownTier),
-            "threshold_zero" => Some(ErrorKind::QCThresholdZero),
-            "no_votes" => Some(ErrorKind::QCNoVotes),
-            "order" => Some(ErrorKind::QCNotStrictlyIncreasing),
-            "not_accept" => Some(ErrorKind::QCVoteNotAccept),
-            "signature" => Some(ErrorKind::QCSigInvalid),
-            "below_threshold" => Some(ErrorKind::QCBelowThreshold),
-            other => return Err(format!("unknown verdict {}", other)),
+        let want = match verdicts.iter().find(|(word, _)| word == row.text("expect")) {
+            Some((_, sentinel)) if sentinel.is_empty() => None,
+            Some((_, sentinel)) => Some(sentinel.as_str()),
+            None => return Err(format!("unknown verdict {}", row.text("expect"))),
         };
-        same(
-            "verdict",
-            cert.verify(&row.committee(), 0).err().map(|e| e.kind()),
-            want,
-        )
+        let got = cert.verify(&row.committee(), 0).err();
+        same("verdict", got.as_ref().map(|e| e.sentinel()), want)?;
+        same("kind's sentinel", got.map(|e| e.kind().sentinel()), want)
     });
 }
 
-/// The keys whose values are 64-bit integers: JSON numbers in the files, decimal strings in
-/// pellar-diff's protocol, which the operations read.
-const WIDE_KEYS: &[&str] = &[
-    "total",
-    "two_thirds_floor",
-    "half_floor",
-    "n",
-    "equal_stake_supermajority",
-    "vesk_quorum",
-    "vesk_signer_floor",
-    "alpha_for_k",
-    "height",
-];
-
-fn as_sent(key: &str, value: &Json) -> Json {
+/// A value as pellar-diff's protocol sends it: the 64-bit kinds, JSON numbers in the files, as
+/// decimal strings.
+fn as_sent(kind: &str, value: &Json) -> Json {
     match value {
-        Json::Number(n) if WIDE_KEYS.contains(&key) => Json::String(n.clone()),
+        Json::Number(n) if kind == "u64" || kind == "i64" => Json::String(n.clone()),
         other => other.clone(),
     }
 }
 
-/// One row of the extended suite through the operation it names.
-fn check_operation(row: &Row) -> Result<(), String> {
-    let op = row.text("op");
-    let input_keys = ops::inputs(op).ok_or_else(|| format!("unknown operation {}", op))?;
+/// One row of the extended suite through the operation it names, which is described with the
+/// row's file; the row holds the operation's inputs and its outputs or refusal.
+fn check_operation(operations: &[Operation], file: &str, row: &Row) -> Result<(), String> {
+    let name = row.text("op");
+    let op = operations
+        .iter()
+        .find(|op| op.name == name)
+        .ok_or_else(|| format!("operation {} is not described", name))?;
+    same("the operation's file", op.file.as_str(), file)?;
+    let answer: &[&str] = if row.has("error") {
+        &["error", "sentinel"]
+    } else {
+        &[]
+    };
+    let mut described: Vec<&str> = vec!["name", "op"];
+    described.extend(op.input_keys());
+    if answer.is_empty() {
+        described.extend(op.output_keys());
+    } else {
+        described.extend(answer);
+    }
+    difference(
+        "the row's keys",
+        row.0.iter().map(|(k, _)| k.as_str()),
+        described,
+    )?;
+    let kinds = op.inputs.iter().chain(&op.outputs);
+    let sent = |key: &str, value: &Json| match kinds.clone().find(|(k, _)| k == key) {
+        Some((_, kind)) => as_sent(kind, value),
+        None => value.clone(),
+    };
     let (inputs, mut expected): (Vec<_>, Vec<_>) = row
         .0
         .iter()
         .filter(|(k, _)| k != "name" && k != "op")
-        .map(|(k, v)| (k.clone(), as_sent(k, v)))
-        .partition(|(k, _)| input_keys.contains(&k.as_str()));
-    match ops::run(op, &inputs) {
+        .map(|(k, v)| (k.clone(), sent(k, v)))
+        .partition(|(k, _)| op.input_keys().contains(k.as_str()));
+    match ops::run(name, &inputs) {
         Ok(mut outputs) if !row.has("error") => {
             outputs.sort_by(|a, b| a.0.cmp(&b.0));
             expected.sort_by(|a, b| a.0.cmp(&b.0));
@@ -358,16 +463,104 @@ fn check_operation(row: &Row) -> Result<(), String> {
 #[test]
 fn extended_suite_agrees_row_for_row() {
     let corpus = Corpus::of("extended");
+    let operations = description(&corpus);
     let manifest = corpus.rows("manifest.json");
-    assert_eq!(manifest.len(), 12);
+    let files: Vec<&str> = manifest
+        .iter()
+        .map(|entry| entry.text("file"))
+        .filter(|&file| file != "operations.json")
+        .collect();
+    difference(
+        "the manifest's files",
+        files.iter().copied(),
+        operations.iter().map(|op| op.file.as_str()),
+    )
+    .unwrap();
+    let mut exercised = BTreeSet::new();
     for entry in &manifest {
-        each_row(
-            &corpus,
-            entry.text("file"),
-            entry.int("rows"),
-            check_operation,
-        );
+        let file = entry.text("file");
+        if file == "operations.json" {
+            continue;
+        }
+        exercised.extend(corpus.rows(file).iter().map(Row::name_of_op));
+        each_row(&corpus, file, entry.int("rows"), |row| {
+            check_operation(&operations, file, row)
+        });
     }
+    difference(
+        "the operations the rows exercise",
+        exercised.iter().map(String::as_str),
+        operations.iter().map(|op| op.name.as_str()),
+    )
+    .unwrap();
+}
+
+/// The wrapper answers `operations` with the described operations in their order, and reads each
+/// one's described input keys.
+#[test]
+fn the_wrapper_implements_every_described_operation() {
+    let operations = description(&Corpus::of("extended"));
+    let mut child = Command::new(env!("CARGO_BIN_EXE_pellar-wrapper"))
+        .stdin(Stdio::piped())
+        .stdout(Stdio::piped())
+        .spawn()
+        .expect("start the wrapper");
+    child
+        .stdin
+        .take()
+        .unwrap()
+        .write_all(b"{\"id\":0,\"op\":\"operations\"}\n")
+        .unwrap();
+    let output = child.wait_with_output().unwrap();
+    let reply = json::parse(std::str::from_utf8(&output.stdout).unwrap().trim_end()).unwrap();
+    let names: Vec<&str> = match reply.get("ops") {
+        Some(Json::Array(names)) => names.iter().filter_map(Json::as_str).collect(),
+        other => panic!("no list of operations: {:?}", other),
+    };
+    let described: Vec<&str> = operations.iter().map(|op| op.name.as_str()).collect();
+    difference(
+        "the wrapper's operations",
+        names.iter().copied(),
+        described.iter().copied(),
+    )
+    .unwrap();
+    assert_eq!(
+        names, described,
+        "the wrapper lists them in the registry's order"
+    );
+    let failures: Vec<String> = operations
+        .iter()
+        .filter_map(|op| {
+            let inputs = ops::inputs(&op.name).unwrap_or(&[]);
+            difference(
+                &format!("{}'s input keys", op.name),
+                inputs.iter().copied(),
+                op.input_keys(),
+            )
+            .err()
+        })
+        .collect();
+    assert!(failures.is_empty(), "{}", failures.join("\n"));
+}
+
+/// Every sentinel the description names, as an operation's refusal or a verdict, has its
+/// ErrorKind.
+#[test]
+fn every_described_sentinel_has_its_error_kind() {
+    let operations = description(&Corpus::of("extended"));
+    let named: BTreeSet<&str> = operations
+        .iter()
+        .flat_map(|op| {
+            op.sentinels
+                .iter()
+                .chain(op.verdicts.iter().map(|(_, sentinel)| sentinel))
+        })
+        .map(String::as_str)
+        .filter(|name| !name.is_empty())
+        .collect();
+    let known: BTreeSet<&str> = ErrorKind::ALL.iter().map(|kind| kind.sentinel()).collect();
+    let missing: Vec<_> = named.difference(&known).collect();
+    assert!(missing.is_empty(), "no ErrorKind for {:?}", missing);
 }
 
 #[test]

@@ -89,7 +89,7 @@ TEST(RunThroughCTest, AnswersTheCoreFilesRows) {
   };
   const FixtureRun run;
   std::map<std::string, std::size_t> rows;
-  for (const Corpus& corpus : corpora()) {
+  for (const Corpus& corpus : Corpora()) {
     const std::string file(corpus.file);
     for (const Row& row : corpus.generate()) {
       const std::string name = file + " row " + std::to_string(rows[file]++);

@@ -78,7 +78,7 @@ std::string WithFlags(std::string hex, unsigned flags) {
 std::string FixtureSk(std::int64_t i) { return Encode(bls::SecretKeyToBytes(certKey(i))); }
 
 std::string FixturePk(std::int64_t i) {
-  return Encode(bls::PublicKeyToCompressedBytes(certPublicKey(i)));
+  return Encode(bls::PublicKeyToCompressedBytes(CertPublicKey(i)));
 }
 
 }  // namespace pellar::cases

@@ -29,14 +29,14 @@ constexpr std::string_view kFamily = "bls";
 constexpr Key kSeed[] = {Hex("seed")};
 constexpr Key kBytes[] = {Hex("bytes")};
 constexpr Key kSk[] = {Hex("sk")};
-constexpr Key kSkOut[] = {Hex("sk", bls::SecretKeyLen)};
-constexpr Key kPkOut[] = {Hex("pk", bls::PublicKeyLen)};
-constexpr Key kSigOut[] = {Hex("sig", bls::SignatureLen)};
+constexpr Key kSkOut[] = {Hex("sk", bls::kSecretKeyLen)};
+constexpr Key kPkOut[] = {Hex("pk", bls::kPublicKeyLen)};
+constexpr Key kSigOut[] = {Hex("sig", bls::kSignatureLen)};
 constexpr Key kSignIn[] = {Hex("message"), Hex("sk")};
 constexpr Key kVerifyIn[] = {Hex("message"), Hex("pk"), Hex("sig")};
 constexpr Key kValid[] = {Of("valid", Kind::kBool)};
-constexpr Key kBatchIn[] = {Hex("message"), List("pks", bls::PublicKeyLen),
-                            List("sigs", bls::SignatureLen)};
+constexpr Key kBatchIn[] = {Hex("message"), List("pks", bls::kPublicKeyLen),
+                            List("sigs", bls::kSignatureLen)};
 constexpr Key kFirstInvalid[] = {Of("first_invalid", Kind::kU32)};
 
 constexpr std::array kSecretKeySentinels{&bls::ErrFailedSecretKeyDeserialize};
@@ -60,8 +60,8 @@ qor_status SecretKeyThroughC(const In& in, std::uint8_t (&sk)[QOR_SECRET_KEY_SIZ
 }
 
 Result<Row> BatchVerify(const In& in) {
-  const std::vector<Bytes> pks = in.Items("pks", bls::PublicKeyLen);
-  const std::vector<Bytes> sigs = in.Items("sigs", bls::SignatureLen);
+  const std::vector<Bytes> pks = in.Items("pks", bls::kPublicKeyLen);
+  const std::vector<Bytes> sigs = in.Items("sigs", bls::kSignatureLen);
   if (pks.size() != sigs.size()) return std::unexpected(Malformed("pks and sigs differ in number"));
   std::vector<bls::KeyedSignature> batch;
   for (std::size_t i = 0; i < pks.size(); ++i) {
@@ -141,8 +141,8 @@ Row RandomBatch(Random& r) {
   std::string pk_list, sig_list;
   for (std::size_t i = 0; i < n; ++i) {
     // A list item keeps its width: a point of another length goes in as all zero.
-    if (pks[i].size() != bls::PublicKeyLen) pks[i].assign(bls::PublicKeyLen, 0);
-    if (sigs[i].size() != bls::SignatureLen) sigs[i].assign(bls::SignatureLen, 0);
+    if (pks[i].size() != bls::kPublicKeyLen) pks[i].assign(bls::kPublicKeyLen, 0);
+    if (sigs[i].size() != bls::kSignatureLen) sigs[i].assign(bls::kSignatureLen, 0);
     pk_list += Encode(pks[i]);
     sig_list += Encode(sigs[i]);
   }

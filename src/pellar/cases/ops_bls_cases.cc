@@ -48,7 +48,7 @@ std::string Scalar(std::uint64_t v) {
 
 // Voter i's signature of the message whose hex is `msg_hex`, made once in a corpus run.
 std::string FixtureSig(std::int64_t i, std::string_view msg_hex) {
-  return Encode(voteSignature(i, *qor::hex::Decode(msg_hex)));
+  return Encode(VoteSignature(i, *qor::hex::Decode(msg_hex)));
 }
 
 std::string VoteMessageHex() { return Encode(chain::CanonicalVoteMessage(certPosition())); }

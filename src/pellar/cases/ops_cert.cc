@@ -48,12 +48,12 @@ constexpr auto kCert =
     Join(std::array{kHeaderKeys[0], kHeaderKeys[1], kHeaderKeys[2]}, kPositionKeys,
          std::array{kHeaderKeys[3], Of("vote_count", Kind::kU32), Hex("votes")});
 constexpr Key kWire[] = {Hex("wire")};
-constexpr Key kCommittee[] = {List("nodes", 20), List("pubkeys", bls::PublicKeyLen)};
-constexpr Key kKeysFromSecrets[] = {List("nodes", 20), List("sks", bls::SecretKeyLen)};
-constexpr Key kCertVerifyIn[] = {List("nodes", 20), List("pubkeys", bls::PublicKeyLen),
+constexpr Key kCommittee[] = {List("nodes", 20), List("pubkeys", bls::kPublicKeyLen)};
+constexpr Key kKeysFromSecrets[] = {List("nodes", 20), List("sks", bls::kSecretKeyLen)};
+constexpr Key kCertVerifyIn[] = {List("nodes", 20), List("pubkeys", bls::kPublicKeyLen),
                                  Hex("wire")};
 constexpr Key kPolicyIn[] = {Of("accepted_tier", Kind::kU8), List("nodes", 20),
-                             List("pubkeys", bls::PublicKeyLen),
+                             List("pubkeys", bls::kPublicKeyLen),
                              Of("required_threshold", Kind::kU32), Hex("wire")};
 
 // Only 2^32 votes, or a signature of 4 GiB.
@@ -110,7 +110,7 @@ Result<std::vector<chain::SignedVote>> Votes(const In& in) {
 
 Result<chain::KeyTable> Committee(const In& in) {
   const std::vector<Bytes> nodes = in.Items("nodes", 20);
-  const std::vector<Bytes> pubkeys = in.Items("pubkeys", bls::PublicKeyLen);
+  const std::vector<Bytes> pubkeys = in.Items("pubkeys", bls::kPublicKeyLen);
   if (nodes.size() != pubkeys.size()) {
     return std::unexpected(Malformed("nodes and pubkeys differ in number"));
   }
@@ -163,7 +163,7 @@ Result<Row> JudgeCert(const In& in, F check) {
 
 Result<Row> KeyTableFromSecretKeys(const In& in) {
   const std::vector<Bytes> nodes = in.Items("nodes", 20);
-  const std::vector<Bytes> sks = in.Items("sks", bls::SecretKeyLen);
+  const std::vector<Bytes> sks = in.Items("sks", bls::kSecretKeyLen);
   if (nodes.size() != sks.size())
     return std::unexpected(Malformed("nodes and sks differ in number"));
   std::vector<std::pair<ids::NodeID, bls::PublicKey>> keys;
@@ -443,12 +443,12 @@ SignedCommittee RandomCommittee(Random& r) {
         break;
       default:
         committee_pks[r.Below(n)] = NearPoint(r, committee_pks[0]);
-        for (Bytes& pk : committee_pks) pk.resize(bls::PublicKeyLen);
+        for (Bytes& pk : committee_pks) pk.resize(bls::kPublicKeyLen);
     }
   }
   if (r.OneIn(10)) nodes[r.Below(n)] = nodes[r.Below(n)];  // a node listed twice, sometimes
   if (r.OneIn(10)) committee_sks[r.Below(n)] = SecretKeyBytes(r);
-  for (Bytes& sk : committee_sks) sk.resize(bls::SecretKeyLen);
+  for (Bytes& sk : committee_sks) sk.resize(bls::kSecretKeyLen);
   SignedCommittee out{n, "", "", "", Encode(*chain::MarshalBinary(&qc))};
   for (std::size_t i = 0; i < n; ++i) {
     out.nodes += Encode(nodes[i].bytes);

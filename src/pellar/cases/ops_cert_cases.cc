@@ -153,7 +153,7 @@ std::vector<Case> CertPolicyCases() {
   std::string nodes, pubkeys;
   for (std::int64_t i = 0; i < 4; ++i) {
     nodes += Encode(node(i).bytes);
-    pubkeys += Encode(bls::PublicKeyToCompressedBytes(certPublicKey(i)));
+    pubkeys += Encode(bls::PublicKeyToCompressedBytes(CertPublicKey(i)));
   }
   std::vector<Case> cases;
   const auto verify = [&](std::string name, const chain::QuorumCert& c) {

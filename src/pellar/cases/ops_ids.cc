@@ -291,8 +291,8 @@ std::vector<Case> NodeIDCases() {
   parse("outside_alphabet", "NodeID-111111126DzLvVpBBbrzgVAVXctcH0");
   parse("changed_character", "NodeID-111111126DzLvVpBBbrzgVAVXctcHx");
   parse("too_short_for_checksum", "NodeID-111");
-  parse("payload_19_bytes", std::string(ids::NodeIDPrefix).append(Cb58(Repeat("00", 19))));
-  parse("payload_21_bytes", std::string(ids::NodeIDPrefix).append(Cb58(Repeat("00", 21))));
+  parse("payload_19_bytes", std::string(ids::kNodeIDPrefix).append(Cb58(Repeat("00", 19))));
+  parse("payload_21_bytes", std::string(ids::kNodeIDPrefix).append(Cb58(Repeat("00", 21))));
   // The JSON form: quoted text, "null" leaving the target as it was, and the refusals before and
   // after the quotes are looked at.
   const auto json = [&](std::string name, std::string text, std::string target = Repeat("00", 20)) {

@@ -523,7 +523,7 @@ class FileCheck {
 };
 
 qor::errors::Error SystemError(std::string_view op, const std::string& path, int err) {
-  return qor::errors::Error::Plain(systemError(op, path, err));
+  return qor::errors::Error::Plain(pellar::SystemError(op, path, err));
 }
 
 // Reads the candidate file `path`: its bytes, or a finding when it is missing, not a regular file
@@ -606,7 +606,7 @@ qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir,
                            const std::vector<Row>& canonical) -> qor::errors::Status {
     const std::string file(name);
     others.erase(file);
-    auto candidate = ReadCandidate(file, joinPath(dir, file));
+    auto candidate = ReadCandidate(file, JoinPath(dir, file));
     if (!candidate) return std::unexpected(candidate.error());
     if (candidate->refused) {
       findings.push_back(std::move(*candidate->refused));
@@ -617,11 +617,11 @@ qor::errors::Result<std::vector<Finding>> CheckDirectory(const std::string& dir,
     }
     return {};
   };
-  if (auto ok = generateSuite(suite, compare); !ok) return std::unexpected(ok.error());
+  if (auto ok = GenerateSuite(suite, compare); !ok) return std::unexpected(ok.error());
   // The other suite's files are expected beside these (pellar writes both into one directory);
   // a run with that -suite checks them.
   const Suite other = suite == Suite::kCore ? Suite::kExtended : Suite::kCore;
-  for (const std::string_view name : suiteFileNames(other)) others.erase(std::string(name));
+  for (const std::string_view name : SuiteFileNames(other)) others.erase(std::string(name));
   for (const std::string& name : others) {
     findings.push_back(
         Finding{.file = name, .kind = Kind::kUnexpectedFile, .text = "unexpected file"});
@@ -636,7 +636,7 @@ std::string Line(const Finding& finding) { return finding.file + ": " + finding.
 std::string Summary(const std::vector<Finding>& findings, Suite suite) {
   std::set<std::string_view> differ;
   for (const Finding& f : findings) differ.insert(f.file);
-  const std::vector<std::string_view> files = suiteFileNames(suite);
+  const std::vector<std::string_view> files = SuiteFileNames(suite);
   std::size_t agree = 0;
   for (const std::string_view file : files) agree += differ.contains(file) ? 0 : 1;
   const std::size_t n = findings.size();

@@ -13,7 +13,7 @@ namespace {
 // Fails closed by construction, and by its checks: every one-byte change of a canonical file is a
 // difference the checker names (form, JSON, rows or values), never only "bytes differ".
 TEST(CompareFileTest, EveryOneByteChangeIsNamed) {
-  for (const Corpus& corpus : corpora()) {
+  for (const Corpus& corpus : Corpora()) {
     if (corpus.file != "stake_floor.json" && corpus.file != "vote_message.json") continue;
     const std::vector<Row> rows = corpus.generate();
     const std::string canonical = EncodeRows(rows);
@@ -36,7 +36,7 @@ TEST(CompareFileTest, EveryOneByteChangeIsNamed) {
 // A long text written with an escape is quoted in its finding cut at a character, never inside
 // one: the findings stay UTF-8 and encode as a JSON document.
 TEST(CompareFileTest, LongEscapedTextIsCutAtACharacter) {
-  for (const Corpus& corpus : corpora()) {
+  for (const Corpus& corpus : Corpora()) {
     if (corpus.file != "vote_signature.json") continue;
     const std::vector<Row> rows = corpus.generate();
     std::string changed = EncodeRows(rows);

@@ -3,7 +3,7 @@
 #include "pellar/write.h"
 
 int main(int argc, char** argv) {
-  pellar::prepareProcess();
+  pellar::PrepareProcess();
   const pellar::CommandLine line(argc, argv, "pellar-check");
   return pellar::check::Run(line.program, line.args);
 }

@@ -14,13 +14,13 @@ std::variant<Options, Exit> ParseOptions(std::string_view program,
   flags.Bool("json", &options.json, "print the findings as one JSON document");
   // The operands are checked before the suite's name.
   flags.Check([&] {
-    const std::size_t n = flags.operands().size();
+    const std::size_t n = flags.Operands().size();
     if (n == 1) return std::string();
     return "expected one directory, got " + std::to_string(n) + " arguments";
   });
-  suiteFlag(flags, &options.suite, "the files the directory holds: core or extended");
+  SuiteFlag(flags, &options.suite, "the files the directory holds: core or extended");
   if (auto exit = flags.Parse(args)) return *std::move(exit);
-  options.dir = flags.operands()[0];
+  options.dir = flags.Operands()[0];
   return options;
 }
 
@@ -38,7 +38,7 @@ int Run(std::string_view program, std::span<const std::string_view> args) {
     for (const Finding& f : *findings) report += Line(f) + "\n";
     report += Summary(*findings, options.suite) + "\n";
   }
-  printOut(report);  // a report that cannot be written is status 2, not 0 or 1
+  PrintOut(report);  // a report that cannot be written is status 2, not 0 or 1
   return findings->empty() ? 0 : 1;
 }
 

@@ -7,7 +7,7 @@
 
 namespace pellar {
 
-std::span<const Corpus> corpora() {
+std::span<const Corpus> Corpora() {
   static const Corpus kCorpora[] = {
       {"vote_message.json", voteMessages}, {"vote_signature.json", voteSignatures},
       {"stake_floor.json", stakeFloors},   {"committee.json", committees},

@@ -1,6 +1,6 @@
 // The core generators: the six files of the core suite, each with the generator that fills it,
 // in the order they are written, and the fixtures they are made from (cert/fixtures.h). Built on
-// the library and the ground floor alone (json, fatal); the cases and the programs build on it.
+// the library and pellar_base alone (json, fatal); the cases and the programs build on it.
 #pragma once
 
 #include <functional>
@@ -18,6 +18,6 @@ struct Corpus {
 };
 
 // The six core files.
-std::span<const Corpus> corpora();
+std::span<const Corpus> Corpora();
 
 }  // namespace pellar

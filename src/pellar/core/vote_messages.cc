@@ -13,7 +13,7 @@ qor::ids::ID id(std::uint8_t tag, std::uint8_t fill) {
   return out;
 }
 
-chain::VotePosition fullPosition() {
+chain::VotePosition FullPosition() {
   return chain::VotePosition{
       .ChainID = id(0x01, 0xC1),
       .Height = 0x0102030405060708,
@@ -49,7 +49,7 @@ Row row(const std::string& name, chain::VotePosition pos, bool accept, qor::Byte
 }
 
 std::vector<Row> voteMessages() {
-  const chain::VotePosition full = fullPosition();
+  const chain::VotePosition full = FullPosition();
   const chain::VotePosition degrade{
       .ChainID = id(0x11, 0xC1),
       .Height = 7,

@@ -17,7 +17,7 @@ qor::ids::ID id(std::uint8_t tag, std::uint8_t fill);
 
 // The position with all eight fixture IDs (tags 0x01 to 0x08), height 0x0102030405060708 and
 // round 0x090a0b0c, so that the message reads 01..0c where height and round stand.
-qor::chain::VotePosition fullPosition();
+qor::chain::VotePosition FullPosition();
 
 // A row of vote_message.json: the position's fields as stored (no fallback applied), the accept
 // flag, the constants version 3 and qc_type 1, and the hex of `msg`, which it does not check.

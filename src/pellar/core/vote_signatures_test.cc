@@ -44,17 +44,17 @@ TEST(VoteSignaturesTest, RowsHoldMatchingKeysMessageAndSignatures) {
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(qor::hex::Encode(bls::SecretKeyToBytes(*key)), sk);
     EXPECT_EQ(qor::hex::Encode(bls::PublicKeyToCompressedBytes(key->PublicKey())), pk);
-    const auto publicKey = bls::PublicKeyFromCompressedBytes(*qor::hex::Decode(pk));
+    const auto public_key = bls::PublicKeyFromCompressedBytes(*qor::hex::Decode(pk));
     const auto signature = bls::SignatureFromBytes(*qor::hex::Decode(sig));
-    ASSERT_TRUE(publicKey.has_value() && signature.has_value());
+    ASSERT_TRUE(public_key.has_value() && signature.has_value());
     const qor::Bytes msg = *qor::hex::Decode(message);
-    EXPECT_TRUE(bls::Verify(*publicKey, *signature, msg));
+    EXPECT_TRUE(bls::Verify(*public_key, *signature, msg));
 
     // One bit changed in each byte of the message, a different bit for each byte and row.
     for (std::size_t j = 0; j < msg.size(); ++j) {
       qor::Bytes changed = msg;
       changed[j] ^= static_cast<std::uint8_t>(1u << ((j + i) % 8));
-      EXPECT_FALSE(bls::Verify(*publicKey, *signature, changed)) << "row " << i << " byte " << j;
+      EXPECT_FALSE(bls::Verify(*public_key, *signature, changed)) << "row " << i << " byte " << j;
     }
   }
 }

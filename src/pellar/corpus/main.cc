@@ -3,7 +3,7 @@
 #include "pellar/write.h"
 
 int main(int argc, char** argv) {
-  pellar::prepareProcess();
+  pellar::PrepareProcess();
   const pellar::CommandLine line(argc, argv, "pellar");
-  return pellar::run(line.program, line.args);
+  return pellar::Run(line.program, line.args);
 }

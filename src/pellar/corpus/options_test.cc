@@ -16,7 +16,7 @@ constexpr std::string_view kUsage =
     "    \tthe files to write: core or extended (default \"core\")";
 
 std::variant<Options, Exit> Parse(std::vector<std::string_view> args) {
-  return parseOptions("./pellar", args);
+  return ParseOptions("./pellar", args);
 }
 
 TEST(PellarOptionsTest, AcceptedForms) {

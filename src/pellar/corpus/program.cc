@@ -6,25 +6,25 @@
 
 namespace pellar {
 
-std::variant<Options, Exit> parseOptions(std::string_view program,
+std::variant<Options, Exit> ParseOptions(std::string_view program,
                                          std::span<const std::string_view> args) {
   Options options;
   Flags flags(program);
   flags.Text("out", &options.out, "directory the corpus is written to");
-  suiteFlag(flags, &options.suite, "the files to write: core or extended");
+  SuiteFlag(flags, &options.suite, "the files to write: core or extended");
   if (auto exit = flags.Parse(args)) return *std::move(exit);
   return options;
 }
 
-int run(std::string_view program, std::span<const std::string_view> args) {
+int Run(std::string_view program, std::span<const std::string_view> args) {
   // Validates the built-in bridge profiles and hashes the built-in chain security profiles; a
   // failing record stops the process here, before the command line is read or a file written.
   (void)Builtins();
-  const auto parsed = parseOptions(program, args);
+  const auto parsed = ParseOptions(program, args);
   if (const auto* exit = std::get_if<Exit>(&parsed)) return Leave(*exit);
   const Options& options = std::get<Options>(parsed);
   const FixtureRun fixtures;  // each key, hash and signature of the run is made once
-  (void)generateSuite(options.suite, [&](std::string_view file, const std::vector<Row>& rows) {
+  (void)GenerateSuite(options.suite, [&](std::string_view file, const std::vector<Row>& rows) {
     write(options.out, file, rows);  // a failed write stops the process
     return qor::errors::Status{};
   });

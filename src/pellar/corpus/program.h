@@ -22,12 +22,12 @@ struct Options {
 };
 
 // `program` is the program path as invoked; `args` are the arguments after it.
-std::variant<Options, Exit> parseOptions(std::string_view program,
+std::variant<Options, Exit> ParseOptions(std::string_view program,
                                          std::span<const std::string_view> args);
 
 // The whole program: the exit status, 0 when the corpus is written. Any failure stops the process
 // with Fatal: a built-in record that fails its start-up check (before the command line is read),
 // a bad command line, a file that cannot be written.
-int run(std::string_view program, std::span<const std::string_view> args);
+int Run(std::string_view program, std::span<const std::string_view> args);
 
 }  // namespace pellar

@@ -12,7 +12,7 @@ namespace pellar {
 
 namespace {
 
-Row manifestRow(std::string_view file, const std::vector<Row>& rows) {
+Row ManifestRow(std::string_view file, const std::vector<Row>& rows) {
   const std::string bytes = EncodeRows(rows);
   const auto digest = qor::hash::ComputeHash256Array(
       qor::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -25,7 +25,7 @@ Row manifestRow(std::string_view file, const std::vector<Row>& rows) {
 
 }  // namespace
 
-void suiteFlag(Flags& flags, Suite* suite, std::string_view help) {
+void SuiteFlag(Flags& flags, Suite* suite, std::string_view help) {
   flags.Value(
       "suite", "core", help,
       [suite](std::string_view name) {
@@ -36,8 +36,8 @@ void suiteFlag(Flags& flags, Suite* suite, std::string_view help) {
       "unknown suite (want core or extended)");
 }
 
-std::vector<Corpus> suiteFiles(Suite suite) {
-  if (suite == Suite::kCore) return {corpora().begin(), corpora().end()};
+std::vector<Corpus> SuiteFiles(Suite suite) {
+  if (suite == Suite::kCore) return {Corpora().begin(), Corpora().end()};
   std::vector<Corpus> files;
   for (const cases::CaseFile& f : cases::Catalogue()) {
     files.push_back({f.file, [&f] { return cases::RowsOf(f); }});
@@ -46,20 +46,20 @@ std::vector<Corpus> suiteFiles(Suite suite) {
   return files;
 }
 
-qor::errors::Status generateSuite(Suite suite, const TakeFile& take) {
+qor::errors::Status GenerateSuite(Suite suite, const TakeFile& take) {
   std::vector<Row> manifest;
-  for (const Corpus& corpus : suiteFiles(suite)) {
+  for (const Corpus& corpus : SuiteFiles(suite)) {
     const std::vector<Row> rows = corpus.generate();
-    if (suite == Suite::kExtended) manifest.push_back(manifestRow(corpus.file, rows));
+    if (suite == Suite::kExtended) manifest.push_back(ManifestRow(corpus.file, rows));
     if (auto taken = take(corpus.file, rows); !taken) return taken;
   }
   if (suite == Suite::kCore) return {};
   return take(kManifestFile, manifest);
 }
 
-std::vector<std::string_view> suiteFileNames(Suite suite) {
+std::vector<std::string_view> SuiteFileNames(Suite suite) {
   std::vector<std::string_view> names;
-  for (const Corpus& corpus : suiteFiles(suite)) names.push_back(corpus.file);
+  for (const Corpus& corpus : SuiteFiles(suite)) names.push_back(corpus.file);
   if (suite == Suite::kExtended) names.push_back(kManifestFile);
   return names;
 }

@@ -19,11 +19,11 @@ enum class Suite { kCore, kExtended };
 
 // The -suite flag, "core" (the default) or "extended", setting `*suite`. Any other name is a bad
 // command line: "invalid value "NAME" for flag -suite: unknown suite (want core or extended)".
-void suiteFlag(Flags& flags, Suite* suite, std::string_view help);
+void SuiteFlag(Flags& flags, Suite* suite, std::string_view help);
 
 // The files of `suite` that are generated on their own: for the extended suite the catalogue's
 // files and operations.json, without the manifest, which is made from their rows.
-std::vector<Corpus> suiteFiles(Suite suite);
+std::vector<Corpus> SuiteFiles(Suite suite);
 
 inline constexpr std::string_view kManifestFile = "manifest.json";
 inline constexpr std::uint64_t kExtendedFormatVersion = 1;
@@ -34,9 +34,9 @@ inline constexpr std::uint64_t kExtendedFormatVersion = 1;
 // the file's bytes as written). Stops at the first error `take` returns.
 using TakeFile =
     std::function<qor::errors::Status(std::string_view file, const std::vector<Row>& rows)>;
-[[nodiscard]] qor::errors::Status generateSuite(Suite suite, const TakeFile& take);
+[[nodiscard]] qor::errors::Status GenerateSuite(Suite suite, const TakeFile& take);
 
-// The names of the files generateSuite hands over, in its order.
-std::vector<std::string_view> suiteFileNames(Suite suite);
+// The names of the files GenerateSuite hands over, in its order.
+std::vector<std::string_view> SuiteFileNames(Suite suite);
 
 }  // namespace pellar

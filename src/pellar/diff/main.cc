@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
   // SIGPIPE ignored: a wrapper that closes its input is an error, not a death.
-  pellar::prepareProcess();
+  pellar::PrepareProcess();
   const pellar::CommandLine line(argc, argv, "pellar-diff");
   return pellar::diff::Run(line.program, line.args);
 }

@@ -195,8 +195,8 @@ std::variant<Options, Exit> ParseOptions(std::string_view program,
     return std::string();
   });
   flags.Check([&] {
-    if (flags.operands().empty()) return std::string();
-    return "unexpected argument " + std::string(flags.operands()[0]);
+    if (flags.Operands().empty()) return std::string();
+    return "unexpected argument " + std::string(flags.Operands()[0]);
   });
   if (auto exit = flags.Parse(args)) return *std::move(exit);
   if (!o.cases && !o.time) o.cases = kDefaultCases;
@@ -349,8 +349,8 @@ int Report(const Options& options, const Findings& findings) {
   }
   const std::string source = options.replay.empty() ? "seed " + std::to_string(options.seed)
                                                     : "replay of " + options.replay;
-  printOut(report + "pellar-diff: " + counts(sum) + skipped + " (" + source + ")\n");
-  if (!options.json.empty()) replaceFile(options.json, EncodeRows(rows));
+  PrintOut(report + "pellar-diff: " + counts(sum) + skipped + " (" + source + ")\n");
+  if (!options.json.empty()) ReplaceFile(options.json, EncodeRows(rows));
   if (sum.sent == 0) {
     std::fputs("pellar-diff: no case was sent, so nothing was checked\n", stderr);
     return 2;

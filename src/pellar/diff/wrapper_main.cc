@@ -4,7 +4,7 @@
 #include "pellar/write.h"
 
 int main(int argc, char** argv) {
-  pellar::prepareProcess();
+  pellar::PrepareProcess();
   const pellar::CommandLine line(argc, argv, "pellar-wrapper");
   return pellar::diff::RunWrapper(line.program, line.args);
 }

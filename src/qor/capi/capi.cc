@@ -36,12 +36,12 @@ using qor::capi::Overflows;
 static_assert(QOR_ID_SIZE == sizeof(ids::ID::bytes));
 static_assert(QOR_NODE_ID_SIZE == sizeof(ids::NodeID::bytes));
 static_assert(QOR_SHORT_ID_SIZE == sizeof(ids::ShortID::bytes));
-static_assert(QOR_SECRET_KEY_SIZE == bls::SecretKeyLen);
-static_assert(QOR_PUBLIC_KEY_SIZE == bls::PublicKeyLen);
-static_assert(QOR_SIGNATURE_SIZE == bls::SignatureLen);
+static_assert(QOR_SECRET_KEY_SIZE == bls::kSecretKeyLen);
+static_assert(QOR_PUBLIC_KEY_SIZE == bls::kPublicKeyLen);
+static_assert(QOR_SIGNATURE_SIZE == bls::kSignatureLen);
 static_assert(QOR_VOTE_MESSAGE_SIZE == chain::kCanonicalVoteMessageSize);
 // "NodeID-" and the Base58 digits of 24 bytes (the ID and its checksum): at most 33.
-static_assert(QOR_NODE_ID_STRING_SIZE == ids::NodeIDPrefix.size() + 33 + 1);
+static_assert(QOR_NODE_ID_STRING_SIZE == ids::kNodeIDPrefix.size() + 33 + 1);
 static_assert(QOR_NODE_ID_JSON_SIZE == QOR_NODE_ID_STRING_SIZE + 2);
 // The library's version is the project's (CMake passes it).
 static_assert(std::string_view(QOR_VERSION_STRING) == QOR_PROJECT_VERSION);

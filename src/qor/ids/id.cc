@@ -12,13 +12,13 @@ constexpr errors::Sentinel ErrMissingPrefix{"is missing the prefix"};
 namespace {
 
 // Inputs of up to this many bytes are too short to be a quoted node ID.
-constexpr std::size_t minNodeIDJSONLen = 9;
+constexpr std::size_t kMinNodeIDJSONLen = 9;
 
 }  // namespace
 
 std::string NodeID::String() const {
   // 20 bytes are far below the encoder's limit, so it cannot fail.
-  return std::string(NodeIDPrefix) + *cb58::Encode(bytes);
+  return std::string(kNodeIDPrefix) + *cb58::Encode(bytes);
 }
 
 qor::Bytes NodeID::Bytes() const { return qor::Bytes(bytes.begin(), bytes.end()); }
@@ -41,9 +41,9 @@ qor::Bytes NodeID::MarshalText() const {
 errors::Status NodeID::UnmarshalJSON(ByteView b) {
   const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
   if (text == "null") return errors::Ok();
-  if (text.size() <= minNodeIDJSONLen) {
+  if (text.size() <= kMinNodeIDJSONLen) {
     return std::unexpected(
-        errors::Errorf("%w: expected to be > %d", errShortNodeID, minNodeIDJSONLen));
+        errors::Errorf("%w: expected to be > %d", errShortNodeID, kMinNodeIDJSONLen));
   }
   if (text.front() != '"' || text.back() != '"')
     return std::unexpected(errors::Error(errMissingQuotes));
@@ -65,21 +65,21 @@ errors::Result<ShortID> ToShortID(ByteView bytes) {
   return ShortID{*h};
 }
 
-errors::Result<ShortID> ShortFromString(std::string_view idStr) {
-  errors::Result<qor::Bytes> payload = cb58::Decode(idStr);
+errors::Result<ShortID> ShortFromString(std::string_view id_str) {
+  errors::Result<qor::Bytes> payload = cb58::Decode(id_str);
   if (!payload) return std::unexpected(std::move(payload.error()));
   return ToShortID(*payload);
 }
 
-errors::Result<ShortID> ShortFromPrefixedString(std::string_view idStr, std::string_view prefix) {
-  if (!idStr.starts_with(prefix)) {
-    return std::unexpected(errors::Errorf("ID: %s %w: %s", idStr, ErrMissingPrefix, prefix));
+errors::Result<ShortID> ShortFromPrefixedString(std::string_view id_str, std::string_view prefix) {
+  if (!id_str.starts_with(prefix)) {
+    return std::unexpected(errors::Errorf("ID: %s %w: %s", id_str, ErrMissingPrefix, prefix));
   }
-  return ShortFromString(idStr.substr(prefix.size()));
+  return ShortFromString(id_str.substr(prefix.size()));
 }
 
-errors::Result<NodeID> NodeIDFromString(std::string_view nodeIDStr) {
-  errors::Result<ShortID> id = ShortFromPrefixedString(nodeIDStr, NodeIDPrefix);
+errors::Result<NodeID> NodeIDFromString(std::string_view node_id_str) {
+  errors::Result<ShortID> id = ShortFromPrefixedString(node_id_str, kNodeIDPrefix);
   if (!id) return std::unexpected(std::move(id.error()));
   return NodeID{id->bytes};
 }

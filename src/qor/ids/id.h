@@ -24,7 +24,7 @@ QOR_EXPORT extern const errors::Sentinel errShortNodeID;
 QOR_EXPORT extern const errors::Sentinel errMissingQuotes;
 QOR_EXPORT extern const errors::Sentinel ErrMissingPrefix;
 
-inline constexpr std::string_view NodeIDPrefix = "NodeID-";
+inline constexpr std::string_view kNodeIDPrefix = "NodeID-";
 
 struct ID {
   std::array<std::uint8_t, 32> bytes{};
@@ -68,15 +68,15 @@ inline constexpr NodeID EmptyNodeID{};
 // `bytes` as a ShortID; a length other than 20 fails wrapping hash::ErrInvalidHashLen.
 [[nodiscard]] QOR_EXPORT errors::Result<ShortID> ToShortID(ByteView bytes);
 
-// The ShortID whose cb58 text is `idStr`; cb58 errors pass through unchanged.
-[[nodiscard]] QOR_EXPORT errors::Result<ShortID> ShortFromString(std::string_view idStr);
+// The ShortID whose cb58 text is `id_str`; cb58 errors pass through unchanged.
+[[nodiscard]] QOR_EXPORT errors::Result<ShortID> ShortFromString(std::string_view id_str);
 
-// ShortFromString of what follows `prefix` in `idStr`. Without the prefix it fails with
-// "ID: <idStr> is missing the prefix: <prefix>", "ID: %s %w: %s" wrapping ErrMissingPrefix.
-[[nodiscard]] QOR_EXPORT errors::Result<ShortID> ShortFromPrefixedString(std::string_view idStr,
+// ShortFromString of what follows `prefix` in `id_str`. Without the prefix it fails with
+// "ID: <id_str> is missing the prefix: <prefix>", "ID: %s %w: %s" wrapping ErrMissingPrefix.
+[[nodiscard]] QOR_EXPORT errors::Result<ShortID> ShortFromPrefixedString(std::string_view id_str,
                                                                          std::string_view prefix);
 
-// The node ID whose text form is `nodeIDStr`.
-[[nodiscard]] QOR_EXPORT errors::Result<NodeID> NodeIDFromString(std::string_view nodeIDStr);
+// The node ID whose text form is `node_id_str`.
+[[nodiscard]] QOR_EXPORT errors::Result<NodeID> NodeIDFromString(std::string_view node_id_str);
 
 }  // namespace qor::ids

@@ -122,9 +122,9 @@ TEST(NodeIDTest, ParsingFunctions) {
   ASSERT_TRUE(plain.has_value());
   EXPECT_EQ(*plain, ShortID{});
 
-  const auto shortID = ToShortID(qor::Bytes(21, 0));
-  ASSERT_FALSE(shortID.has_value());
-  EXPECT_EQ(shortID.error().Text(), "invalid hash length: expected 20 bytes but got 21");
+  const auto short_id = ToShortID(qor::Bytes(21, 0));
+  ASSERT_FALSE(short_id.has_value());
+  EXPECT_EQ(short_id.error().Text(), "invalid hash length: expected 20 bytes but got 21");
 }
 
 // Random bytes, random texts behind the prefix and every truncation of a valid form: no crash,

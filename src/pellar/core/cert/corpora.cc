@@ -94,7 +94,7 @@ Row verifyRow(const std::string& name, const chain::QuorumCert& c, std::int64_t 
   std::string nodes, pubkeys;
   for (std::int64_t i = 0; i < n; ++i) {
     nodes += Encode(node(i).bytes);
-    pubkeys += Encode(bls::PublicKeyToCompressedBytes(certPublicKey(i)));
+    pubkeys += Encode(bls::PublicKeyToCompressedBytes(CertPublicKey(i)));
   }
   const registry committee = registryFor(n);
   return Row{
@@ -137,7 +137,7 @@ std::vector<Row> certVerify() {
        [](auto& c) {
          chain::VotePosition other = certPosition();
          other.Height += 1;
-         c.Votes[1].Signature = voteSignature(1, chain::CanonicalVoteMessage(other));
+         c.Votes[1].Signature = VoteSignature(1, chain::CanonicalVoteMessage(other));
        }},
       {"refuse/empty_signature", [](auto& c) { c.Votes[0].Signature.clear(); }},
   };

@@ -16,9 +16,9 @@ namespace chain = qor::chain;
 namespace {
 
 // The cache of the innermost live run of this thread, or null.
-thread_local FixtureCache* currentCache = nullptr;
+thread_local FixtureCache* current_cache = nullptr;
 
-bls::SecretKey deriveKey(std::int64_t i) {
+bls::SecretKey DeriveKey(std::int64_t i) {
   // The seed is the 24 ASCII bytes "pellar-cert-voter-seed-1" followed by the index as a 64-bit
   // two's-complement big-endian number: fixed, 32 bytes, and injective in the index.
   constexpr std::string_view kSeedTag = "pellar-cert-voter-seed-1";
@@ -33,49 +33,50 @@ bls::SecretKey deriveKey(std::int64_t i) {
 
 // Calls `use` with the current run's cache, or with a cache of its own for this one call.
 template <class F>
-auto withCache(F&& use) {
-  if (currentCache != nullptr) return use(*currentCache);
+auto WithCache(F&& use) {
+  if (current_cache != nullptr) return use(*current_cache);
   FixtureCache once;
   return use(once);
 }
 
 }  // namespace
 
-const bls::SecretKey& FixtureCache::key(std::int64_t i) {
+const bls::SecretKey& FixtureCache::Key(std::int64_t i) {
   auto it = keys_.find(i);
-  if (it == keys_.end()) it = keys_.emplace(i, deriveKey(i)).first;
+  if (it == keys_.end()) it = keys_.emplace(i, DeriveKey(i)).first;
   return it->second;
 }
 
-const bls::PublicKey& FixtureCache::publicKey(std::int64_t i) {
-  auto it = publicKeys_.find(i);
-  if (it == publicKeys_.end()) it = publicKeys_.emplace(i, bls::PublicFromSecretKey(key(i))).first;
+const bls::PublicKey& FixtureCache::PublicKey(std::int64_t i) {
+  auto it = public_keys_.find(i);
+  if (it == public_keys_.end())
+    it = public_keys_.emplace(i, bls::PublicFromSecretKey(Key(i))).first;
   return it->second;
 }
 
-const bls::MessageHash& FixtureCache::hash(const qor::Bytes& msg) {
+const bls::MessageHash& FixtureCache::Hash(const qor::Bytes& msg) {
   std::string k(msg.begin(), msg.end());
   auto it = hashes_.find(k);
   if (it == hashes_.end()) it = hashes_.emplace(std::move(k), bls::HashMessage(msg)).first;
   return it->second;
 }
 
-const qor::Bytes& FixtureCache::signature(std::int64_t i, const qor::Bytes& msg) {
+const qor::Bytes& FixtureCache::Signature(std::int64_t i, const qor::Bytes& msg) {
   std::pair<std::int64_t, std::string> k{i, std::string(msg.begin(), msg.end())};
   auto it = signatures_.find(k);
   if (it == signatures_.end()) {
     it =
-        signatures_.emplace(std::move(k), bls::SignatureToBytes(bls::SignHashed(key(i), hash(msg))))
+        signatures_.emplace(std::move(k), bls::SignatureToBytes(bls::SignHashed(Key(i), Hash(msg))))
             .first;
   }
   return it->second;
 }
 
-FixtureRun::FixtureRun() : outer_(currentCache) { currentCache = &cache_; }
+FixtureRun::FixtureRun() : outer_(current_cache) { current_cache = &cache_; }
 
-FixtureRun::~FixtureRun() { currentCache = outer_; }
+FixtureRun::~FixtureRun() { current_cache = outer_; }
 
-chain::VotePosition certPosition() { return fullPosition(); }
+chain::VotePosition certPosition() { return FullPosition(); }
 
 qor::ids::NodeID node(std::int64_t i) {
   qor::ids::NodeID id;
@@ -84,15 +85,15 @@ qor::ids::NodeID node(std::int64_t i) {
 }
 
 bls::SecretKey certKey(std::int64_t i) {
-  return withCache([&](FixtureCache& cache) { return cache.key(i); });
+  return WithCache([&](FixtureCache& cache) { return cache.Key(i); });
 }
 
-bls::PublicKey certPublicKey(std::int64_t i) {
-  return withCache([&](FixtureCache& cache) { return cache.publicKey(i); });
+bls::PublicKey CertPublicKey(std::int64_t i) {
+  return WithCache([&](FixtureCache& cache) { return cache.PublicKey(i); });
 }
 
-qor::Bytes voteSignature(std::int64_t i, const qor::Bytes& msg) {
-  return withCache([&](FixtureCache& cache) { return cache.signature(i, msg); });
+qor::Bytes VoteSignature(std::int64_t i, const qor::Bytes& msg) {
+  return WithCache([&](FixtureCache& cache) { return cache.Signature(i, msg); });
 }
 
 chain::QuorumCert signedCert(std::int64_t n, std::uint32_t threshold, chain::Finality tier) {
@@ -104,12 +105,12 @@ chain::QuorumCert signedCert(std::int64_t n, std::uint32_t threshold, chain::Fin
       .Threshold = threshold,
   };
   const qor::Bytes msg = chain::CanonicalVoteMessage(c.Position);
-  withCache([&](FixtureCache& cache) {
+  WithCache([&](FixtureCache& cache) {
     for (std::int64_t i = 0; i < n; ++i) {
       c.Votes.push_back(chain::SignedVote{
           .NodeID = node(i),
           .Accept = true,
-          .Signature = cache.signature(i, msg),
+          .Signature = cache.Signature(i, msg),
       });
     }
   });
@@ -118,8 +119,8 @@ chain::QuorumCert signedCert(std::int64_t n, std::uint32_t threshold, chain::Fin
 
 registry registryFor(std::int64_t n) {
   std::vector<std::pair<qor::ids::NodeID, bls::PublicKey>> keys;
-  withCache([&](FixtureCache& cache) {
-    for (std::int64_t i = 0; i < n; ++i) keys.emplace_back(node(i), cache.publicKey(i));
+  WithCache([&](FixtureCache& cache) {
+    for (std::int64_t i = 0; i < n; ++i) keys.emplace_back(node(i), cache.PublicKey(i));
   });
   auto table = chain::KeyTable::FromKeys(std::move(keys));
   if (!table) Fatal(table.error().Text());

@@ -23,14 +23,14 @@ namespace pellar {
 // The keys, hashes and signatures made so far, by voter index and message.
 class FixtureCache {
  public:
-  const qor::bls::SecretKey& key(std::int64_t i);
-  const qor::bls::PublicKey& publicKey(std::int64_t i);
-  const qor::bls::MessageHash& hash(const qor::Bytes& msg);
-  const qor::Bytes& signature(std::int64_t i, const qor::Bytes& msg);
+  const qor::bls::SecretKey& Key(std::int64_t i);
+  const qor::bls::PublicKey& PublicKey(std::int64_t i);
+  const qor::bls::MessageHash& Hash(const qor::Bytes& msg);
+  const qor::Bytes& Signature(std::int64_t i, const qor::Bytes& msg);
 
  private:
   std::map<std::int64_t, qor::bls::SecretKey> keys_;
-  std::map<std::int64_t, qor::bls::PublicKey> publicKeys_;
+  std::map<std::int64_t, qor::bls::PublicKey> public_keys_;
   // Messages are keyed by their bytes as text: g++ 12 at -O3 misreads the comparison of byte
   // vectors as an overlong memcmp (-Wstringop-overread).
   std::map<std::string, qor::bls::MessageHash> hashes_;
@@ -63,10 +63,10 @@ qor::ids::NodeID node(std::int64_t i);
 qor::bls::SecretKey certKey(std::int64_t i);
 
 // The public key of certKey(i).
-qor::bls::PublicKey certPublicKey(std::int64_t i);
+qor::bls::PublicKey CertPublicKey(std::int64_t i);
 
 // The 96-byte signature of `msg` by certKey(i).
-qor::Bytes voteSignature(std::int64_t i, const qor::Bytes& msg);
+qor::Bytes VoteSignature(std::int64_t i, const qor::Bytes& msg);
 
 // A certificate (version 3, type QCFinality) on certPosition() holding one accept vote by each of
 // voters 0 to n - 1, in index order, each a 96-byte signature of the accept message.
@@ -83,12 +83,12 @@ registry registryFor(std::int64_t n);
 
 // A registry that judges votes only one at a time (VoteVerifier's own FirstInvalidVote asks
 // VerifyVote vote by vote): what the registry's batch check is compared with.
-class oneByOne final : public qor::chain::VoteVerifier {
+class OneByOne final : public qor::chain::VoteVerifier {
  public:
-  explicit oneByOne(const registry& r) : r_(r) {}
+  explicit OneByOne(const registry& r) : r_(r) {}
   [[nodiscard]] bool VerifyVote(qor::ids::NodeID voter, qor::ByteView msg, qor::ByteView sig,
-                                std::uint64_t epochHeight) const override {
-    return r_.VerifyVote(voter, msg, sig, epochHeight);
+                                std::uint64_t epoch_height) const override {
+    return r_.VerifyVote(voter, msg, sig, epoch_height);
   }
 
  private:

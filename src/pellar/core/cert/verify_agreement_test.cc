@@ -53,15 +53,15 @@ void ExpectSame(const qor::errors::Status& got, const qor::errors::Status& want)
 qor::errors::Status ExpectSameVerdict(const chain::QuorumCert& c, std::int64_t n) {
   static const std::vector<std::unique_ptr<Workers>> contexts = Contexts();
   const registry committee = registryFor(n);
-  const oneByOne plain(committee);
-  const qor::errors::Status byVote = chain::Verify(&c, &plain, 0);
-  ExpectSame(chain::Verify(&c, &committee, 0), byVote);
+  const OneByOne plain(committee);
+  const qor::errors::Status by_vote = chain::Verify(&c, &plain, 0);
+  ExpectSame(chain::Verify(&c, &committee, 0), by_vote);
   for (const auto& workers : contexts) {
     SCOPED_TRACE("threads " + std::to_string(workers->Threads()));
-    const chain::KeyTableOnWorkers onWorkers(committee, workers.get());
-    ExpectSame(chain::Verify(&c, &onWorkers, 0), byVote);
+    const chain::KeyTableOnWorkers on_workers(committee, workers.get());
+    ExpectSame(chain::Verify(&c, &on_workers, 0), by_vote);
   }
-  return byVote;
+  return by_vote;
 }
 
 qor::Bytes OtherMessage() {
@@ -72,7 +72,7 @@ qor::Bytes OtherMessage() {
 
 TEST(VerifyAgreementTest, BatchAndVoteByVoteAgreeOnManyBrokenCertificates) {
   const FixtureRun run;
-  const qor::Bytes otherMessage = OtherMessage();
+  const qor::Bytes other_message = OtherMessage();
   std::mt19937_64 rng(0x5eed'ba7c'0001);
   const auto below = [&](std::size_t n) {
     return static_cast<std::size_t>(std::uniform_int_distribution<std::size_t>(0, n - 1)(rng));
@@ -82,7 +82,7 @@ TEST(VerifyAgreementTest, BatchAndVoteByVoteAgreeOnManyBrokenCertificates) {
   const std::pair<const char*, Mutation> mutations[] = {
       {"signature over another message",
        [](chain::QuorumCert& c, std::size_t i, std::size_t, const qor::Bytes& other) {
-         c.Votes[i].Signature = voteSignature(static_cast<std::int64_t>(i), other);
+         c.Votes[i].Signature = VoteSignature(static_cast<std::int64_t>(i), other);
        }},
       {"flipped signature bit",
        [](chain::QuorumCert& c, std::size_t i, std::size_t j, const qor::Bytes&) {
@@ -119,7 +119,7 @@ TEST(VerifyAgreementTest, BatchAndVoteByVoteAgreeOnManyBrokenCertificates) {
        [](chain::QuorumCert& c, std::size_t, std::size_t, const qor::Bytes&) { c.Threshold = 0; }},
   };
 
-  int accepted = 0, badSignatures = 0;
+  int accepted = 0, bad_signatures = 0;
   for (int round = 0; round < 200; ++round) {
     const std::size_t size = 1 + below(10);
     const auto n = static_cast<std::int64_t>(size);
@@ -129,27 +129,27 @@ TEST(VerifyAgreementTest, BatchAndVoteByVoteAgreeOnManyBrokenCertificates) {
     for (std::size_t m = 0; m < count; ++m) {
       const auto& [name, mutate] = mutations[below(std::size(mutations))];
       const std::size_t i = below(c.Votes.size()), j = below(c.Votes.size());
-      mutate(c, i, j, otherMessage);
+      mutate(c, i, j, other_message);
       applied += std::string(name) + " at " + std::to_string(i) + "/" + std::to_string(j) + "; ";
     }
     SCOPED_TRACE("round " + std::to_string(round) + ", n " + std::to_string(n) + ": " + applied);
     const qor::errors::Status got = ExpectSameVerdict(c, n);
     if (got) ++accepted;
-    if (!got && got.error().Is(chain::ErrQCSigInvalid)) ++badSignatures;
+    if (!got && got.error().Is(chain::ErrQCSigInvalid)) ++bad_signatures;
   }
   // The mix holds both outcomes in number.
   EXPECT_GE(accepted, 20);
-  EXPECT_GE(badSignatures, 20);
+  EXPECT_GE(bad_signatures, 20);
 }
 
 TEST(VerifyAgreementTest, OneBadSignatureIsFoundWhicheverVoteHoldsIt) {
   const FixtureRun run;
-  const qor::Bytes otherMessage = OtherMessage();
+  const qor::Bytes other_message = OtherMessage();
   constexpr std::int64_t n = 16;
   for (std::int64_t bad = 0; bad < n; ++bad) {
     SCOPED_TRACE(bad);
     chain::QuorumCert c = signedCert(n, static_cast<std::uint32_t>(n), chain::Orrin);
-    c.Votes[static_cast<std::size_t>(bad)].Signature = voteSignature(bad, otherMessage);
+    c.Votes[static_cast<std::size_t>(bad)].Signature = VoteSignature(bad, other_message);
     const qor::errors::Status got = ExpectSameVerdict(c, n);
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().Text(), "chain: cert vote signature failed verification: vote " +
@@ -168,7 +168,7 @@ chain::QuorumCert CertAt(std::uint64_t height) {
   c.Position.Height += height;
   const qor::Bytes msg = chain::CanonicalVoteMessage(c.Position);
   for (std::size_t i = 0; i < c.Votes.size(); ++i) {
-    c.Votes[i].Signature = voteSignature(static_cast<std::int64_t>(i), msg);
+    c.Votes[i].Signature = VoteSignature(static_cast<std::int64_t>(i), msg);
   }
   return c;
 }
@@ -199,12 +199,12 @@ void ExpectManyAgree(const std::vector<const chain::QuorumCert*>& certs) {
 
 TEST(VerifyAgreementTest, ManyCertificatesAtOnceGetWhatEachGetsAlone) {
   const FixtureRun run;
-  const qor::Bytes otherMessage = OtherMessage();
+  const qor::Bytes other_message = OtherMessage();
   using Change = std::function<void(chain::QuorumCert&)>;
   const std::pair<const char*, Change> changes[] = {
       {"valid", [](chain::QuorumCert&) {}},
       {"signature over another message",
-       [&](chain::QuorumCert& c) { c.Votes[2].Signature = voteSignature(2, otherMessage); }},
+       [&](chain::QuorumCert& c) { c.Votes[2].Signature = VoteSignature(2, other_message); }},
       {"flipped signature bit", [](chain::QuorumCert& c) { c.Votes[5].Signature[40] ^= 0x10; }},
       {"signature of another vote",
        [](chain::QuorumCert& c) { c.Votes[6].Signature = c.Votes[0].Signature; }},
@@ -224,13 +224,13 @@ TEST(VerifyAgreementTest, ManyCertificatesAtOnceGetWhatEachGetsAlone) {
       {"unknown voter", [](chain::QuorumCert& c) { c.Votes[7].NodeID = node(100); }},
       {"unknown voter after a bad signature",
        [&](chain::QuorumCert& c) {
-         c.Votes[1].Signature = voteSignature(1, otherMessage);
+         c.Votes[1].Signature = VoteSignature(1, other_message);
          c.Votes[7].NodeID = node(100);
        }},
       {"reject vote", [](chain::QuorumCert& c) { c.Votes[4].Accept = false; }},
       {"reject vote after a bad signature",
        [&](chain::QuorumCert& c) {
-         c.Votes[0].Signature = voteSignature(0, otherMessage);
+         c.Votes[0].Signature = VoteSignature(0, other_message);
          c.Votes[1].Accept = false;
        }},
       {"unsorted", [](chain::QuorumCert& c) { std::swap(c.Votes[2], c.Votes[3]); }},

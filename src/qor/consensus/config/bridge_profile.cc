@@ -16,53 +16,53 @@ constexpr errors::Sentinel ErrBridgeProfileClassicalUnderStrict{
     "BridgeProfile: strict-PQ profile cannot allow classical primitive"};
 namespace {
 
-bool isPQFinality(SigSchemeID id) { return IsRawMLDSA(id) || IsDravelM(id); }
+bool IsPQFinality(SigSchemeID id) { return IsRawMLDSA(id) || IsDravelM(id); }
 
-bool isPQContractAuth(ContractAuthID id) { return IsPostQuantum(id) && !IsForbiddenInPQMode(id); }
+bool IsPQContractAuth(ContractAuthID id) { return IsPostQuantum(id) && !IsForbiddenInPQMode(id); }
 
 }  // namespace
 
 bool computeImpliedPQ(const BridgeProfile& p) {
-  return isPQFinality(p.SourceFinalityScheme) && isPQFinality(p.DestFinalityScheme) &&
-         IsPostQuantum(p.ProofPolicyID) && isPQContractAuth(p.BridgeAdminScheme) &&
-         isPQContractAuth(p.BridgePauseScheme) && !p.AllowsClassicalAdmin &&
+  return IsPQFinality(p.SourceFinalityScheme) && IsPQFinality(p.DestFinalityScheme) &&
+         IsPostQuantum(p.ProofPolicyID) && IsPQContractAuth(p.BridgeAdminScheme) &&
+         IsPQContractAuth(p.BridgePauseScheme) && !p.AllowsClassicalAdmin &&
          !p.AllowsBLSAggregate && !p.AllowsKZGCommitment && !p.AllowsGroth16Wrap &&
          !p.AllowsPairingPrecompile;
 }
 
 errors::Status Validate(const BridgeProfile* p) {
   if (p == nullptr) return std::unexpected(errors::Error(ErrBridgeProfileNil));
-  if (p->ProfileID == 0) return fail("%w: ProfileID is zero", ErrBridgeProfileFieldUnset);
-  if (p->Name.empty()) return fail("%w: Name is empty", ErrBridgeProfileFieldUnset);
+  if (p->ProfileID == 0) return Fail("%w: ProfileID is zero", ErrBridgeProfileFieldUnset);
+  if (p->Name.empty()) return Fail("%w: Name is empty", ErrBridgeProfileFieldUnset);
   if (p->SourceFinalityScheme == SigSchemeNone) {
-    return fail("%w: SourceFinalityScheme is None", ErrBridgeProfileFieldUnset);
+    return Fail("%w: SourceFinalityScheme is None", ErrBridgeProfileFieldUnset);
   }
   if (p->DestFinalityScheme == SigSchemeNone) {
-    return fail("%w: DestFinalityScheme is None", ErrBridgeProfileFieldUnset);
+    return Fail("%w: DestFinalityScheme is None", ErrBridgeProfileFieldUnset);
   }
-  if (auto s = hashSuiteStructural(p->HashSuiteID, "bridge profile", ErrBridgeProfileFieldUnset,
+  if (auto s = HashSuiteStructural(p->HashSuiteID, "bridge profile", ErrBridgeProfileFieldUnset,
                                    ErrBridgeProfileFieldUnknown);
       !s) {
     return s;
   }
   if (p->ProofPolicyID == ProofPolicyNone) {
-    return fail("%w: ProofPolicyID is None", ErrBridgeProfileFieldUnset);
+    return Fail("%w: ProofPolicyID is None", ErrBridgeProfileFieldUnset);
   }
   if (p->BridgeAdminScheme == ContractAuthInvalid) {
-    return fail("%w: BridgeAdminScheme is Invalid", ErrBridgeProfileFieldUnset);
+    return Fail("%w: BridgeAdminScheme is Invalid", ErrBridgeProfileFieldUnset);
   }
   if (p->BridgePauseScheme == ContractAuthInvalid) {
-    return fail("%w: BridgePauseScheme is Invalid", ErrBridgeProfileFieldUnset);
+    return Fail("%w: BridgePauseScheme is Invalid", ErrBridgeProfileFieldUnset);
   }
   const bool implied = computeImpliedPQ(*p);
   if (p->PostQuantumEndToEnd && !implied) {
-    return fail(
+    return Fail(
         "%w: PostQuantumEndToEnd=true but profile carries a classical primitive or non-PQ "
         "finality scheme",
         ErrBridgeProfileClassicalUnderStrict);
   }
   if (!p->PostQuantumEndToEnd && implied) {
-    return fail(
+    return Fail(
         "%w: PostQuantumEndToEnd=false but every input is strict-PQ — do not mislabel a strict "
         "bridge as classical",
         ErrBridgeProfileFieldInvalid);

@@ -12,7 +12,7 @@ namespace qor::config {
 namespace {
 
 // A copy of the built-in strict bridge: every input strict post-quantum, labelled so.
-BridgeProfile strictBridge() { return (*Builtins())->strictPQBridgeProfile; }
+BridgeProfile StrictBridge() { return (*Builtins())->strictPQBridgeProfile; }
 
 using Mutate = void (*)(BridgeProfile&);
 
@@ -79,7 +79,7 @@ TEST(BridgeValidateTest, EachRefusalReportsItsMessageAndSentinel) {
                                    &ErrBridgeProfileClassicalUnderStrict};
   for (const Refusal& c : kRefusals) {
     SCOPED_TRACE(c.name);
-    BridgeProfile p = strictBridge();
+    BridgeProfile p = StrictBridge();
     c.mutate(p);
     const BridgeProfile before = p;
     const errors::Status got = Validate(&p);
@@ -123,14 +123,14 @@ TEST(BridgeValidateTest, LabelsThatMatchTheInputsPass) {
       {"BLAKE3 hash suite", [](BridgeProfile& p) { p.HashSuiteID = HashSuiteBLAKE3Legacy; }},
   };
   for (const auto& [name, mutate] : cases) {
-    BridgeProfile p = strictBridge();
+    BridgeProfile p = StrictBridge();
     mutate(p);
     EXPECT_TRUE(Validate(&p)) << name;
   }
 }
 
 TEST(BridgeValidateTest, ImpliedPQNeedsEveryInputStrict) {
-  const std::pair<const char*, Mutate> stillPQ[] = {
+  const std::pair<const char*, Mutate> still_pq[] = {
       {"ml-dsa-44 source", [](BridgeProfile& p) { p.SourceFinalityScheme = SigSchemeMLDSA44; }},
       {"dravel-m-44 destination",
        [](BridgeProfile& p) { p.DestFinalityScheme = SigSchemeDravel44; }},
@@ -161,13 +161,13 @@ TEST(BridgeValidateTest, ImpliedPQNeedsEveryInputStrict) {
       {"Groth16 wrap", [](BridgeProfile& p) { p.AllowsGroth16Wrap = true; }},
       {"pairing precompile", [](BridgeProfile& p) { p.AllowsPairingPrecompile = true; }},
   };
-  for (const auto& [name, mutate] : stillPQ) {
-    BridgeProfile p = strictBridge();
+  for (const auto& [name, mutate] : still_pq) {
+    BridgeProfile p = StrictBridge();
     mutate(p);
     EXPECT_TRUE(computeImpliedPQ(p)) << name;
   }
   for (const auto& [name, mutate] : classical) {
-    BridgeProfile p = strictBridge();
+    BridgeProfile p = StrictBridge();
     mutate(p);
     EXPECT_FALSE(computeImpliedPQ(p)) << name;
     // Labelled strict it is refused as classical under strict; unlabelled it passes.

@@ -12,7 +12,7 @@ namespace {
 
 // The name of `id` in `names`, or "prefix(0xNN)" with the value as two lower-case hex digits.
 template <class ID, std::size_t N>
-std::string nameOf(const std::pair<ID, std::string_view> (&names)[N], std::string_view prefix,
+std::string NameOf(const std::pair<ID, std::string_view> (&names)[N], std::string_view prefix,
                    ID id) {
   for (const auto& [value, name] : names) {
     if (value == id) return std::string(name);
@@ -73,9 +73,9 @@ constexpr std::pair<ProofFormatID, std::string_view> kProofFormatNames[] = {
 
 }  // namespace
 
-std::string String(SigSchemeID id) { return nameOf(kSigSchemeNames, "sig-scheme", id); }
-std::string String(ProofPolicyID id) { return nameOf(kProofPolicyNames, "proof-policy", id); }
-std::string String(ProofBackendID id) { return nameOf(kProofBackendNames, "proof-backend", id); }
-std::string String(ProofFormatID id) { return nameOf(kProofFormatNames, "proof-format", id); }
+std::string String(SigSchemeID id) { return NameOf(kSigSchemeNames, "sig-scheme", id); }
+std::string String(ProofPolicyID id) { return NameOf(kProofPolicyNames, "proof-policy", id); }
+std::string String(ProofBackendID id) { return NameOf(kProofBackendNames, "proof-backend", id); }
+std::string String(ProofFormatID id) { return NameOf(kProofFormatNames, "proof-format", id); }
 
 }  // namespace qor::config

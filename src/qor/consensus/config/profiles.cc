@@ -196,7 +196,7 @@ ChainSecurityProfile ForkClassicalCompatUnsafeProfile() {
 
 }  // namespace
 
-errors::Status runStartupChecks(BuiltinRecords& records) {
+errors::Status RunStartupChecks(BuiltinRecords& records) {
   for (const BridgeProfile* b : {&records.strictPQBridgeProfile, &records.bridgeClassicalCompat}) {
     if (auto s = Validate(b); !s) {
       return std::unexpected(
@@ -223,7 +223,7 @@ errors::Result<const BuiltinRecords*> Builtins() {
     BuiltinRecords r{strictPQBridgeProfile(), bridgeClassicalCompat(),
                      strictPQProfile(),       permissiveProfile(),
                      fipsProfile(),           ForkClassicalCompatUnsafeProfile()};
-    if (auto checked = runStartupChecks(r); !checked) return std::unexpected(checked.error());
+    if (auto checked = RunStartupChecks(r); !checked) return std::unexpected(checked.error());
     return r;
   }();
   if (!records) return std::unexpected(records.error());

@@ -7,6 +7,6 @@ namespace qor::config {
 
 // The start-up checks over `records`: both bridges validated, then the four profiles hashed into
 // their ProfileHash, in the order of the fields. The first failure ends them and is returned.
-[[nodiscard]] errors::Status runStartupChecks(BuiltinRecords& records);
+[[nodiscard]] errors::Status RunStartupChecks(BuiltinRecords& records);
 
 }  // namespace qor::config

@@ -108,7 +108,7 @@ TEST(StartupChecksTest, RunOverTheRecordsTheyAreGiven) {
     p->ProfileHash = {};
   }
   c.fipsProfile.ProfileName = "FIPS-2";
-  ASSERT_TRUE(runStartupChecks(c));
+  ASSERT_TRUE(RunStartupChecks(c));
   EXPECT_EQ(hex::Encode(c.strictPQProfile.ProfileHash), kStrictDigest);
   EXPECT_EQ(hex::Encode(c.ForkClassicalCompatUnsafeProfile.ProfileHash), kForkDigest);
   EXPECT_EQ(c.fipsProfile.ProfileHash, ComputeHash(&c.fipsProfile).value());
@@ -161,7 +161,7 @@ TEST(StartupChecksTest, TheFirstFailingRecordEndsThemWithItsText) {
     SCOPED_TRACE(tc.name);
     BuiltinRecords c = **Builtins();
     tc.mutate(c);
-    const auto checked = runStartupChecks(c);
+    const auto checked = RunStartupChecks(c);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error().Text(), tc.message);
   }

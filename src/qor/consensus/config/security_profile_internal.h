@@ -16,6 +16,6 @@ namespace qor::config {
 [[nodiscard]] QOR_EXPORT errors::Status validateStructural(const ChainSecurityProfile* p);
 
 // The 30 tuple elements the digest is taken over; `p` need not be valid.
-std::vector<Bytes> profileHashTuple(const ChainSecurityProfile& p);
+std::vector<Bytes> ProfileHashTuple(const ChainSecurityProfile& p);
 
 }  // namespace qor::config

@@ -20,7 +20,7 @@ namespace {
 using qor::testing::FromText;
 
 // A copy of the built-in STRICT profile: valid, with every refusal flag set.
-ChainSecurityProfile strict() { return (*Builtins())->strictPQProfile; }
+ChainSecurityProfile Strict() { return (*Builtins())->strictPQProfile; }
 
 using Mutate = void (*)(ChainSecurityProfile&);
 
@@ -192,7 +192,7 @@ TEST(ValidateStructuralTest, EachRefusalReportsItsMessageAndSentinel) {
                                    &ErrProfileFieldUnknown};
   for (const Refusal& c : kRefusals) {
     SCOPED_TRACE(c.name);
-    ChainSecurityProfile p = strict();
+    ChainSecurityProfile p = Strict();
     c.mutate(p);
     const ChainSecurityProfile before = p;
     const errors::Status got = validateStructural(&p);
@@ -252,7 +252,7 @@ TEST(ValidateStructuralTest, BoundaryAndClassicalValuesPass) {
       {"nothing required", [](ChainSecurityProfile& p) { p.RequireTransparent = false; }},
   };
   for (const auto& [name, mutate] : cases) {
-    ChainSecurityProfile p = strict();
+    ChainSecurityProfile p = Strict();
     mutate(p);
     EXPECT_TRUE(validateStructural(&p)) << name;
   }
@@ -296,13 +296,13 @@ TEST(ComputeHashTest, StrictMessageElementByElement) {
   };
   std::string expected;
   for (const std::string& row : rows) expected += row;
-  EXPECT_EQ(hex::Encode(sp800185::tupleHashMessage(profileHashTuple(strict()), kProfileHashSize)),
+  EXPECT_EQ(hex::Encode(sp800185::TupleHashMessage(ProfileHashTuple(Strict()), kProfileHashSize)),
             expected);
 }
 
 TEST(ComputeHashTest, ListOrderDoesNotCountButRepeatsDo) {
-  ChainSecurityProfile a = strict();
-  ChainSecurityProfile b = strict();
+  ChainSecurityProfile a = Strict();
+  ChainSecurityProfile b = Strict();
   std::reverse(b.AllowedProofBackends.begin(), b.AllowedProofBackends.end());
   std::reverse(b.AllowedProofFormats.begin(), b.AllowedProofFormats.end());
   const auto stored_backends = b.AllowedProofBackends;
@@ -318,7 +318,7 @@ TEST(ComputeHashTest, ListOrderDoesNotCountButRepeatsDo) {
 }
 
 TEST(ComputeHashTest, ProfileHashIsNoInputAndTheDigestIsStable) {
-  ChainSecurityProfile p = strict();
+  ChainSecurityProfile p = Strict();
   const ProfileDigest first = ComputeHash(&p).value();
   p.ProfileHash.fill(0xa5);
   EXPECT_EQ(ComputeHash(&p).value(), first);
@@ -365,7 +365,7 @@ TEST(ComputeHashTest, EveryFieldChangesTheDigest) {
   };
   std::set<ProfileDigest> seen = {ComputeHash(&(*Builtins())->strictPQProfile).value()};
   for (std::size_t i = 0; i < std::size(mutations); ++i) {
-    ChainSecurityProfile p = strict();
+    ChainSecurityProfile p = Strict();
     mutations[i](p);
     const auto digest = ComputeHash(&p);
     ASSERT_TRUE(digest) << i << ": " << digest.error().Text();
@@ -375,8 +375,8 @@ TEST(ComputeHashTest, EveryFieldChangesTheDigest) {
 
 TEST(ComputeHashTest, ElementLengthsSeparateTheLists) {
   // Back-ends 32 33 with format 34, and back-end 32 with formats 33 34: the same bytes in a row.
-  ChainSecurityProfile a = strict();
-  ChainSecurityProfile b = strict();
+  ChainSecurityProfile a = Strict();
+  ChainSecurityProfile b = Strict();
   a.AllowedProofBackends = {ProofBackendRISC0SuccinctSTARK, ProofBackendSP1CompressedSTARK};
   a.AllowedProofFormats = {ProofFormatFERXBinaryV1};
   b.AllowedProofBackends = {ProofBackendRISC0SuccinctSTARK};
@@ -385,7 +385,7 @@ TEST(ComputeHashTest, ElementLengthsSeparateTheLists) {
 }
 
 TEST(ComputeHashTest, InvalidProfileHasNoDigest) {
-  ChainSecurityProfile p = strict();
+  ChainSecurityProfile p = Strict();
   p.ProfileID = 0;
   const auto got = ComputeHash(&p);
   ASSERT_FALSE(got);

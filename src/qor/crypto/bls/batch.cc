@@ -18,7 +18,7 @@
 
 namespace qor::bls {
 
-bool systemRandom(std::span<byte> out) {
+bool SystemRandom(std::span<byte> out) {
   // getentropy gives at most 256 bytes a call (glibc: from getrandom; wasi-libc: from WASI's
   // random_get, which a JavaScript host serves from crypto.getRandomValues).
   constexpr std::size_t kMaxPerCall = 256;
@@ -49,8 +49,8 @@ constexpr std::size_t kMaxEntriesPerCheck = 4096;
 // An entry as the caller gives it: its key, and its signature as a point or encoded.
 struct Input {
   const blst_p1_affine* key;
-  const blst_p2_affine* sig;  // null: decode sigBytes
-  ByteView sigBytes;
+  const blst_p2_affine* sig;  // null: decode sig_bytes
+  ByteView sig_bytes;
 };
 
 // One message's entries in a check: inputs first to first + size - 1.
@@ -67,7 +67,7 @@ struct Segment {
 };
 
 // n odd 64-bit scalars, little-endian as blst reads them: false when the random source fails.
-bool randomScalars(RandomSource random, std::vector<byte>& out, std::size_t n) {
+bool RandomScalars(RandomSource random, std::vector<byte>& out, std::size_t n) {
   out.resize(n * kScalarBytes);
   if (!random(out)) return false;
   // An odd scalar is never zero, which would drop its entry from the check.
@@ -77,16 +77,16 @@ bool randomScalars(RandomSource random, std::vector<byte>& out, std::size_t n) {
 
 // Pippenger's method with w-bit windows takes 64 / w + 1 of them for a 64-bit scalar, the top one
 // at bit 64 - 64 % w (Booth's digits carry into it).
-std::size_t windowsOf(std::size_t window) { return kScalarBits / window + 1; }
+std::size_t WindowsOf(std::size_t window) { return kScalarBits / window + 1; }
 
 // The Pippenger window for n points and 64-bit scalars: the fewest additions, counting for each
 // window n additions into buckets and about 1.25 * 2^w to add the buckets up. (blst's own choice
 // is made for 255-bit scalars, and costs 10 to 20% more from 16 to 256 points.)
-std::size_t windowFor(std::size_t n) {
-  std::size_t best = 1, bestCost = SIZE_MAX;
+std::size_t WindowFor(std::size_t n) {
+  std::size_t best = 1, best_cost = SIZE_MAX;
   for (std::size_t w = 1; w <= 12; ++w) {
-    const std::size_t cost = windowsOf(w) * (4 * n + 5 * (std::size_t{1} << w));
-    if (cost < bestCost) best = w, bestCost = cost;
+    const std::size_t cost = WindowsOf(w) * (4 * n + 5 * (std::size_t{1} << w));
+    if (cost < best_cost) best = w, best_cost = cost;
   }
   return best;
 }
@@ -95,7 +95,7 @@ std::size_t windowFor(std::size_t n) {
 // core between looks, in case that thread is not running. Without threads the work is done in
 // order, and what is waited for is always ready.
 template <class Ready>
-void waitUntil(const Ready& ready) {
+void WaitUntil(const Ready& ready) {
 #ifdef QOR_NO_THREADS
   while (!ready()) {
   }
@@ -113,38 +113,38 @@ void waitUntil(const Ready& ready) {
 struct G1 {
   using Point = blst_p1;
   using Affine = blst_p1_affine;
-  static void mult(Point* out, const Point* p, const byte* scalar, std::size_t nbits) {
+  static void Mult(Point* out, const Point* p, const byte* scalar, std::size_t nbits) {
     blst_p1_mult(out, p, scalar, nbits);
   }
-  static void fromAffine(Point* out, const Affine* in) { blst_p1_from_affine(out, in); }
-  static void toAffine(Affine* out, const Point* in) { blst_p1_to_affine(out, in); }
-  static void tile(Point* out, const Affine* const points[], std::size_t npoints,
+  static void FromAffine(Point* out, const Affine* in) { blst_p1_from_affine(out, in); }
+  static void ToAffine(Affine* out, const Point* in) { blst_p1_to_affine(out, in); }
+  static void Tile(Point* out, const Affine* const points[], std::size_t npoints,
                    const byte* const scalars[], std::size_t nbits, limb_t* scratch,
                    std::size_t bit0, std::size_t window) {
     blst_p1s_tile_pippenger(out, points, npoints, scalars, nbits, scratch, bit0, window);
   }
-  static void add(Point* out, const Point* a, const Point* b) { blst_p1_add_or_double(out, a, b); }
-  static void twice(Point* out, const Point* in) { blst_p1_double(out, in); }
-  static std::size_t bucketBytes(std::size_t npoints) {
+  static void Add(Point* out, const Point* a, const Point* b) { blst_p1_add_or_double(out, a, b); }
+  static void Twice(Point* out, const Point* in) { blst_p1_double(out, in); }
+  static std::size_t BucketBytes(std::size_t npoints) {
     return blst_p1s_mult_pippenger_scratch_sizeof(npoints);
   }
 };
 struct G2 {
   using Point = blst_p2;
   using Affine = blst_p2_affine;
-  static void mult(Point* out, const Point* p, const byte* scalar, std::size_t nbits) {
+  static void Mult(Point* out, const Point* p, const byte* scalar, std::size_t nbits) {
     blst_p2_mult(out, p, scalar, nbits);
   }
-  static void fromAffine(Point* out, const Affine* in) { blst_p2_from_affine(out, in); }
-  static void toAffine(Affine* out, const Point* in) { blst_p2_to_affine(out, in); }
-  static void tile(Point* out, const Affine* const points[], std::size_t npoints,
+  static void FromAffine(Point* out, const Affine* in) { blst_p2_from_affine(out, in); }
+  static void ToAffine(Affine* out, const Point* in) { blst_p2_to_affine(out, in); }
+  static void Tile(Point* out, const Affine* const points[], std::size_t npoints,
                    const byte* const scalars[], std::size_t nbits, limb_t* scratch,
                    std::size_t bit0, std::size_t window) {
     blst_p2s_tile_pippenger(out, points, npoints, scalars, nbits, scratch, bit0, window);
   }
-  static void add(Point* out, const Point* a, const Point* b) { blst_p2_add_or_double(out, a, b); }
-  static void twice(Point* out, const Point* in) { blst_p2_double(out, in); }
-  static std::size_t bucketBytes(std::size_t npoints) {
+  static void Add(Point* out, const Point* a, const Point* b) { blst_p2_add_or_double(out, a, b); }
+  static void Twice(Point* out, const Point* in) { blst_p2_double(out, in); }
+  static std::size_t BucketBytes(std::size_t npoints) {
     return blst_p2s_mult_pippenger_scratch_sizeof(npoints);
   }
 };
@@ -161,9 +161,9 @@ class Msm {
     if (points.size() == 1) {
       windows_ = 1;
     } else if (points.size() > 1) {
-      window_ = windowFor(points.size());
+      window_ = WindowFor(points.size());
       top_ = kScalarBits - kScalarBits % window_;
-      windows_ = windowsOf(window_);
+      windows_ = WindowsOf(window_);
     }
   }
 
@@ -175,14 +175,14 @@ class Msm {
     typename G::Point term;
     if (points_.size() == 1) {
       typename G::Point point;
-      G::fromAffine(&point, points_[0]);
-      G::mult(&term, &point, scalars_[0], kScalarBits);
+      G::FromAffine(&point, points_[0]);
+      G::Mult(&term, &point, scalars_[0], kScalarBits);
       return term;
     }
-    // One bucket (bucketBytes(1)) for each of the 2^(window - 1) digits.
-    const std::size_t words = (G::bucketBytes(1) << (window_ - 1)) / sizeof(limb_t);
+    // One bucket (BucketBytes(1)) for each of the 2^(window - 1) digits.
+    const std::size_t words = (G::BucketBytes(1) << (window_ - 1)) / sizeof(limb_t);
     if (scratch.size() < words) scratch.resize(words);
-    G::tile(&term, points_.data(), points_.size(), scalars_.data(), kScalarBits, scratch.data(),
+    G::Tile(&term, points_.data(), points_.size(), scalars_.data(), kScalarBits, scratch.data(),
             top_ - k * window_, window_);
     return term;
   }
@@ -191,11 +191,11 @@ class Msm {
   typename G::Affine Sum(std::span<const typename G::Point> terms) const {
     typename G::Point sum = terms[0];
     for (std::size_t k = 1; k < windows_; ++k) {
-      for (std::size_t i = 0; i < window_; ++i) G::twice(&sum, &sum);
-      G::add(&sum, &sum, &terms[k]);
+      for (std::size_t i = 0; i < window_; ++i) G::Twice(&sum, &sum);
+      G::Add(&sum, &sum, &terms[k]);
     }
     typename G::Affine affine;
-    G::toAffine(&affine, &sum);
+    G::ToAffine(&affine, &sum);
     return affine;
   }
 
@@ -209,15 +209,15 @@ class Msm {
 class PairingContext {
  public:
   PairingContext() : words_((blst_pairing_sizeof() + 7) / 8) {
-    blst_pairing_init(get(), true, nullptr, 0);
+    blst_pairing_init(Get(), true, nullptr, 0);
   }
-  blst_pairing* get() { return reinterpret_cast<blst_pairing*>(words_.data()); }
-  bool empty() const { return empty_; }
+  blst_pairing* Get() { return reinterpret_cast<blst_pairing*>(words_.data()); }
+  bool Empty() const { return empty_; }
 
   // Leaves out a pair holding the point at infinity: its pairing is one.
   void Add(const blst_p2_affine& q, const blst_p1_affine& p) {
     if (blst_p2_affine_is_inf(&q) || blst_p1_affine_is_inf(&p)) return;
-    blst_pairing_raw_aggregate(get(), &q, &p);
+    blst_pairing_raw_aggregate(Get(), &q, &p);
     empty_ = false;
   }
 
@@ -243,19 +243,19 @@ class Check {
         inputs_(std::move(inputs)),
         ends_(groups_.size()),
         hashes_(groups_.size()),
-        keySums_(groups_.size()),
-        groupOf_(inputs_.size()),
+        key_sums_(groups_.size()),
+        group_of_(inputs_.size()),
         sigs_(inputs_.size()) {
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       ends_[g].store(groups_[g].size, std::memory_order_relaxed);
-      std::fill_n(groupOf_.begin() + static_cast<std::ptrdiff_t>(groups_[g].first), groups_[g].size,
-                  g);
+      std::fill_n(group_of_.begin() + static_cast<std::ptrdiff_t>(groups_[g].first),
+                  groups_[g].size, g);
     }
   }
 
   // For each group, the index of its first entry that is not valid; its size when all are.
   std::vector<std::size_t> FirstInvalid(RandomSource random) {
-    const bool randomized = randomScalars(random, scalars_, inputs_.size());
+    const bool randomized = RandomScalars(random, scalars_, inputs_.size());
     std::vector<Segment> whole;  // every group, all its entries
     for (std::size_t g = 0; g < groups_.size(); ++g) whole.push_back({g, 0, groups_[g].size});
     // Without scalars only the loading is done here, and every entry is then checked alone.
@@ -276,7 +276,7 @@ class Check {
       return answers;
     }
     for (std::size_t s = 0; s < first.segments.size(); ++s) {
-      keySums_[first.segments[s].group] = first.keys[s];
+      key_sums_[first.segments[s].group] = first.keys[s];
     }
     if (!blst_fp12_is_one(&first.value)) SearchGroups(first.segments, first.value, answers);
     return answers;
@@ -286,7 +286,7 @@ class Check {
   // The threads for a check of `entries` signatures.
   std::size_t Threads(std::size_t entries) const {
     return std::clamp<std::size_t>(entries / kEntriesPerThread, 1,
-                                   pool_ != nullptr ? pool_->threads() : 1);
+                                   pool_ != nullptr ? pool_->Threads() : 1);
   }
 
   template <class Task>
@@ -312,8 +312,8 @@ class Check {
       return;
     }
     const std::size_t e = item - groups_.size();
-    std::atomic<std::size_t>& end = ends_[groupOf_[e]];
-    const std::size_t i = e - groups_[groupOf_[e]].first;
+    std::atomic<std::size_t>& end = ends_[group_of_[e]];
+    const std::size_t i = e - groups_[group_of_[e]].first;
     if (i >= end.load(std::memory_order_relaxed) || Decode(e)) return;
     std::size_t seen = end.load(std::memory_order_relaxed);
     while (i < seen && !end.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
@@ -327,7 +327,7 @@ class Check {
       hashes_[g] = *group.given;
       return;
     }
-    const blst_p2 point = hashToG2(group.msg);
+    const blst_p2 point = HashToG2(group.msg);
     blst_p2_to_affine(&hashes_[g], &point);
   }
 
@@ -335,7 +335,7 @@ class Check {
     const Input& in = inputs_[e];
     if (in.sig != nullptr) {
       sigs_[e] = *in.sig;
-    } else if (decodeSignature(in.sigBytes, sigs_[e]) != nullptr) {
+    } else if (DecodeSignature(in.sig_bytes, sigs_[e]) != nullptr) {
       return false;
     }
     return !blst_p2_affine_is_inf(&sigs_[e]);
@@ -352,16 +352,16 @@ class Check {
     }
     const std::span<const Segment> first = set.first(set.size() / 2);
     const std::span<const Segment> second = set.subspan(first.size());
-    blst_fp12 firstValue = Evaluate(first, false, false).value;
-    if (blst_fp12_is_one(&firstValue)) {
+    blst_fp12 first_value = Evaluate(first, false, false).value;
+    if (blst_fp12_is_one(&first_value)) {
       SearchGroups(second, value, answers);
       return;
     }
-    SearchGroups(first, firstValue, answers);
-    blst_fp12 secondValue;
-    blst_fp12_conjugate(&firstValue);  // the inverse, in the group the values lie in
-    blst_fp12_mul(&secondValue, &value, &firstValue);
-    if (!blst_fp12_is_one(&secondValue)) SearchGroups(second, secondValue, answers);
+    SearchGroups(first, first_value, answers);
+    blst_fp12 second_value;
+    blst_fp12_conjugate(&first_value);  // the inverse, in the group the values lie in
+    blst_fp12_mul(&second_value, &value, &first_value);
+    if (!blst_fp12_is_one(&second_value)) SearchGroups(second, second_value, answers);
   }
 
   // The first invalid entry of a group whose checked entries fail together: halving, the first
@@ -388,9 +388,9 @@ class Check {
   // their windows' terms.
   class Equation {
    public:
-    // `segments` cut at their groups' ends, on `threads` threads; K summed here with `sumKeys`,
+    // `segments` cut at their groups' ends, on `threads` threads; K summed here with `sum_keys`,
     // else the group's from the first check.
-    Equation(const Check& check, std::span<const Segment> segments, bool sumKeys,
+    Equation(const Check& check, std::span<const Segment> segments, bool sum_keys,
              std::size_t threads) {
       for (Segment s : segments) {
         s.hi = std::min(s.hi, check.End(s.group));
@@ -405,25 +405,25 @@ class Check {
         }
         starts_.push_back(sigs_.size());
       }
-      keyTotals_.resize(segments_.size());
+      key_totals_.resize(segments_.size());
       if (segments_.empty()) return;
-      if (sigs_.size() == 1 && sumKeys) {  // one entry needs no scalar
-        sigTotal_ = *sigs_[0];
-        keyTotals_[0] = *keys_[0];
+      if (sigs_.size() == 1 && sum_keys) {  // one entry needs no scalar
+        sig_total_ = *sigs_[0];
+        key_totals_[0] = *keys_[0];
       } else {
-        sigSum_ = Msm<G2>(sigs_, scalars_);
-        sigTerms_.resize(sigSum_.Windows());
-        if (sumKeys) {
+        sig_sum_ = Msm<G2>(sigs_, scalars_);
+        sig_terms_.resize(sig_sum_.Windows());
+        if (sum_keys) {
           for (std::size_t s = 0; s < segments_.size(); ++s) {
             const std::size_t from = starts_[s], n = starts_[s + 1] - from;
-            keySums_.emplace_back(std::span(keys_).subspan(from, n),
-                                  std::span(scalars_).subspan(from, n));
+            key_sums_.emplace_back(std::span(keys_).subspan(from, n),
+                                   std::span(scalars_).subspan(from, n));
           }
-          keyItems_ = keySums_.size() == 1 ? keySums_[0].Windows() : keySums_.size();
-          if (keySums_.size() == 1) keyTerms_.resize(keyItems_);
+          key_items_ = key_sums_.size() == 1 ? key_sums_[0].Windows() : key_sums_.size();
+          if (key_sums_.size() == 1) key_terms_.resize(key_items_);
         } else {
           for (std::size_t s = 0; s < segments_.size(); ++s) {
-            keyTotals_[s] = check.keySums_[segments_[s].group];
+            key_totals_[s] = check.key_sums_[segments_[s].group];
           }
         }
       }
@@ -434,58 +434,58 @@ class Check {
     }
 
     std::size_t Items() const {
-      return segments_.empty() ? 0 : sigSum_.Windows() + keyItems_ + contexts_.size();
+      return segments_.empty() ? 0 : sig_sum_.Windows() + key_items_ + contexts_.size();
     }
 
     // Item i.
     void Do(std::size_t i, std::vector<limb_t>& scratch) {
-      if (i < sigSum_.Windows()) {
-        sigTerms_[i] = sigSum_.Term(i, scratch);
-        sigsDone_.fetch_add(1, std::memory_order_release);
+      if (i < sig_sum_.Windows()) {
+        sig_terms_[i] = sig_sum_.Term(i, scratch);
+        sigs_done_.fetch_add(1, std::memory_order_release);
         return;
       }
-      i -= sigSum_.Windows();
-      if (i < keyItems_) {
-        if (keySums_.size() == 1) {
-          keyTerms_[i] = keySums_[0].Term(i, scratch);
+      i -= sig_sum_.Windows();
+      if (i < key_items_) {
+        if (key_sums_.size() == 1) {
+          key_terms_[i] = key_sums_[0].Term(i, scratch);
         } else {
-          std::vector<blst_p1> terms(keySums_[i].Windows());
-          for (std::size_t k = 0; k < terms.size(); ++k) terms[k] = keySums_[i].Term(k, scratch);
-          keyTotals_[i] = keySums_[i].Sum(terms);
+          std::vector<blst_p1> terms(key_sums_[i].Windows());
+          for (std::size_t k = 0; k < terms.size(); ++k) terms[k] = key_sums_[i].Term(k, scratch);
+          key_totals_[i] = key_sums_[i].Sum(terms);
         }
-        keysDone_.fetch_add(1, std::memory_order_release);
+        keys_done_.fetch_add(1, std::memory_order_release);
         return;
       }
-      i -= keyItems_;
+      i -= key_items_;
       if (i == 0) {
-        waitUntil([&] { return sigsDone_.load(std::memory_order_acquire) == sigSum_.Windows(); });
-        if (!sigTerms_.empty()) sigTotal_ = sigSum_.Sum(sigTerms_);
-        contexts_[0].Add(sigTotal_, BLS12_381_NEG_G1);
+        WaitUntil([&] { return sigs_done_.load(std::memory_order_acquire) == sig_sum_.Windows(); });
+        if (!sig_terms_.empty()) sig_total_ = sig_sum_.Sum(sig_terms_);
+        contexts_[0].Add(sig_total_, BLS12_381_NEG_G1);
       }
       if (i > 0 || runs_ == 0) {
-        waitUntil([&] { return keysDone_.load(std::memory_order_acquire) == keyItems_; });
+        WaitUntil([&] { return keys_done_.load(std::memory_order_acquire) == key_items_; });
         // Run i - 1 of runs_, or all segments.
         const std::size_t n = segments_.size();
         const std::size_t from = runs_ == 0 ? 0 : (i - 1) * n / runs_;
         const std::size_t to = runs_ == 0 ? n : i * n / runs_;
         for (std::size_t s = from; s < to; ++s) {
-          if (!keyTerms_.empty()) keyTotals_[s] = keySums_[s].Sum(keyTerms_);
-          contexts_[i].Add(*hashes_[s], keyTotals_[s]);
+          if (!key_terms_.empty()) key_totals_[s] = key_sums_[s].Sum(key_terms_);
+          contexts_[i].Add(*hashes_[s], key_totals_[s]);
         }
       }
-      blst_pairing_commit(contexts_[i].get());
+      blst_pairing_commit(contexts_[i].Get());
     }
 
     // Once every item is done.
     Outcome Finish() {
-      Outcome out{*blst_fp12_one(), std::move(segments_), std::move(keyTotals_)};
+      Outcome out{*blst_fp12_one(), std::move(segments_), std::move(key_totals_)};
       blst_pairing* product = nullptr;
       for (PairingContext& context : contexts_) {
-        if (context.empty()) continue;
+        if (context.Empty()) continue;
         if (product == nullptr) {
-          product = context.get();
+          product = context.Get();
         } else {
-          blst_pairing_merge(product, context.get());
+          blst_pairing_merge(product, context.Get());
         }
       }
       if (product != nullptr) blst_final_exp(&out.value, blst_pairing_as_fp12(product));
@@ -499,32 +499,32 @@ class Check {
     std::vector<const blst_p1_affine*> keys_;
     std::vector<const byte*> scalars_;
     std::vector<std::size_t> starts_{0};  // each segment's first entry among these
-    Msm<G2> sigSum_;
-    std::vector<Msm<G1>> keySums_;  // by segment, when summed here
-    std::size_t keyItems_ = 0;
-    std::vector<blst_p2> sigTerms_;                       // by window
-    std::vector<blst_p1> keyTerms_;                       // by window, of a lone key sum
-    std::atomic<std::size_t> sigsDone_{0}, keysDone_{0};  // items done
-    blst_p2_affine sigTotal_{};                           // S
-    std::vector<blst_p1_affine> keyTotals_;               // each segment's K
+    Msm<G2> sig_sum_;
+    std::vector<Msm<G1>> key_sums_;  // by segment, when summed here
+    std::size_t key_items_ = 0;
+    std::vector<blst_p2> sig_terms_;                        // by window
+    std::vector<blst_p1> key_terms_;                        // by window, of a lone key sum
+    std::atomic<std::size_t> sigs_done_{0}, keys_done_{0};  // items done
+    blst_p2_affine sig_total_{};                            // S
+    std::vector<blst_p1_affine> key_totals_;                // each segment's K
     std::size_t runs_ = 0;  // of segments' Miller loops apart from S's; 0: all beside it
     std::vector<PairingContext> contexts_;  // S's, then each run's
   };
 
   // The equation over `segments` on as many threads as their entries take: the final
   // exponentiation of prod_s e(K_s, H_s) * e(-g1, S), S = sum r_i*sig_i over all their entries
-  // and K_s = sum r_i*pk_i over segment s's, summed here with `sumKeys`, else the group's from the
+  // and K_s = sum r_i*pk_i over segment s's, summed here with `sum_keys`, else the group's from the
   // first check. With `load`, every message is hashed and every signature decoded first, taken
   // one at a time by whichever thread is free, so that a faster or less busy core takes more, and
   // the segments are cut at their groups' ends once all are loaded; the threads go on to the
   // equation's items without stopping.
-  Outcome Evaluate(std::span<const Segment> segments, bool sumKeys, bool load) {
+  Outcome Evaluate(std::span<const Segment> segments, bool sum_keys, bool load) {
     std::size_t entries = 0;
     for (const Segment& s : segments) entries += s.hi - s.lo;
     const std::size_t threads = Threads(load ? inputs_.size() : entries);
     const std::size_t loads = load ? groups_.size() + inputs_.size() : 0;
     std::optional<Equation> equation;
-    if (loads == 0) equation.emplace(*this, segments, sumKeys, threads);
+    if (loads == 0) equation.emplace(*this, segments, sum_keys, threads);
     std::atomic<std::size_t> next{0}, loaded{0};
     std::atomic<bool> ready{loads == 0};
     Run(threads, [&](std::size_t) {
@@ -535,13 +535,13 @@ class Check {
           Load(i);
           // The last to finish its loading sets the equation up.
           if (loaded.fetch_add(1, std::memory_order_acq_rel) + 1 == loads) {
-            equation.emplace(*this, segments, sumKeys, threads);
+            equation.emplace(*this, segments, sum_keys, threads);
             ready.store(true, std::memory_order_release);
           }
           continue;
         }
         i -= loads;
-        waitUntil([&] { return ready.load(std::memory_order_acquire); });
+        WaitUntil([&] { return ready.load(std::memory_order_acquire); });
         if (i >= equation->Items()) return;
         equation->Do(i, scratch);
       }
@@ -554,8 +554,8 @@ class Check {
   std::vector<Input> inputs_;
   std::vector<std::atomic<std::size_t>> ends_;  // each group's first entry that cannot verify
   std::vector<blst_p2_affine> hashes_;          // each group's message hash
-  std::vector<blst_p1_affine> keySums_;         // each group's K in the first check
-  std::vector<std::size_t> groupOf_;            // each entry's group
+  std::vector<blst_p1_affine> key_sums_;        // each group's K in the first check
+  std::vector<std::size_t> group_of_;           // each entry's group
   std::vector<blst_p2_affine> sigs_;            // each entry's signature, once decoded
   std::vector<byte> scalars_;                   // each entry's scalar
 };
@@ -563,9 +563,9 @@ class Check {
 // The batch's keys up to the first that no signature verifies under: absent, or the point at
 // infinity.
 template <class Entry>
-std::size_t usableKeys(std::span<const Entry> batch) {
+std::size_t UsableKeys(std::span<const Entry> batch) {
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    const blst_p1_affine* key = Access::Get(batch[i].Key);
+    const blst_p1_affine* key = Access::Get(batch[i].key);
     if (key == nullptr || blst_p1_affine_is_inf(key)) return i;
   }
   return batch.size();
@@ -574,20 +574,20 @@ std::size_t usableKeys(std::span<const Entry> batch) {
 }  // namespace
 
 std::size_t FirstInvalidSignature(std::span<const KeyedSignature> batch, const MessageHash& hash) {
-  const blst_p2_affine* hashPoint = Access::Get(hash);
-  if (hashPoint == nullptr) return 0;
-  const std::size_t usable = usableKeys(batch);
+  const blst_p2_affine* hash_point = Access::Get(hash);
+  if (hash_point == nullptr) return 0;
+  const std::size_t usable = UsableKeys(batch);
   std::vector<Input> inputs;
   inputs.reserve(usable);
   for (const KeyedSignature& entry : batch.first(usable)) {
-    inputs.push_back({Access::Get(entry.Key), Access::Get(entry.Sig), {}});
+    inputs.push_back({Access::Get(entry.key), Access::Get(entry.sig), {}});
   }
-  Check check(nullptr, {{{}, hashPoint, 0, usable}}, std::move(inputs));
-  return check.FirstInvalid(systemRandom)[0];
+  Check check(nullptr, {{{}, hash_point, 0, usable}}, std::move(inputs));
+  return check.FirstInvalid(SystemRandom)[0];
 }
 
-std::vector<std::size_t> firstInvalidSignatures(std::span<const MessageBatch> batches,
-                                                Workers* workers, RandomSource random) {
+std::vector<std::size_t> FirstInvalidSignaturesFrom(std::span<const MessageBatch> batches,
+                                                    Workers* workers, RandomSource random) {
   std::vector<std::size_t> answers;
   answers.reserve(batches.size());
   for (std::size_t from = 0; from < batches.size();) {
@@ -596,12 +596,12 @@ std::vector<std::size_t> firstInvalidSignatures(std::span<const MessageBatch> ba
     std::vector<Input> inputs;
     std::size_t to = from;
     for (; to < batches.size(); ++to) {
-      const std::span<const KeyedSignatureBytes> entries = batches[to].Entries;
-      const std::size_t usable = usableKeys(entries);
+      const std::span<const KeyedSignatureBytes> entries = batches[to].entries;
+      const std::size_t usable = UsableKeys(entries);
       if (to > from && inputs.size() + usable > kMaxEntriesPerCheck) break;
-      groups.push_back({batches[to].Msg, nullptr, inputs.size(), usable});
+      groups.push_back({batches[to].msg, nullptr, inputs.size(), usable});
       for (const KeyedSignatureBytes& entry : entries.first(usable)) {
-        inputs.push_back({Access::Get(entry.Key), nullptr, entry.Sig});
+        inputs.push_back({Access::Get(entry.key), nullptr, entry.sig});
       }
     }
     Check check(Access::Get(workers), std::move(groups), std::move(inputs));
@@ -614,13 +614,13 @@ std::vector<std::size_t> firstInvalidSignatures(std::span<const MessageBatch> ba
 
 std::vector<std::size_t> FirstInvalidSignatures(std::span<const MessageBatch> batches,
                                                 Workers* workers) {
-  return firstInvalidSignatures(batches, workers, systemRandom);
+  return FirstInvalidSignaturesFrom(batches, workers, SystemRandom);
 }
 
 std::size_t FirstInvalidSignature(std::span<const KeyedSignatureBytes> batch, ByteView msg,
                                   Workers* workers) {
   const MessageBatch one[] = {{msg, batch}};
-  return firstInvalidSignatures(one, workers, systemRandom)[0];
+  return FirstInvalidSignaturesFrom(one, workers, SystemRandom)[0];
 }
 
 }  // namespace qor::bls

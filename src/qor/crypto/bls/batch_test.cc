@@ -53,12 +53,12 @@ struct Breakage {
 };
 
 std::vector<Breakage> Breakages() {
-  const Bytes otherMessageSig = SignatureToBytes(Sign(Key(0), FromText("other")));
-  Bytes infinity(SignatureLen, 0);
+  const Bytes other_message_sig = SignatureToBytes(Sign(Key(0), FromText("other")));
+  Bytes infinity(kSignatureLen, 0);
   infinity[0] = 0xC0;
   return {
       {"signature of another message",
-       [=](Signed& s, std::size_t i) { s.sigs[i] = otherMessageSig; }},
+       [=](Signed& s, std::size_t i) { s.sigs[i] = other_message_sig; }},
       {"undecodable signature", [](Signed& s, std::size_t i) { s.sigs[i].assign(95, 0x80); }},
       {"signature at infinity", [=](Signed& s, std::size_t i) { s.sigs[i] = infinity; }},
       {"absent key", [](Signed& s, std::size_t i) { s.keys[i] = PublicKey{}; }},
@@ -104,23 +104,23 @@ TEST(BatchTest, EveryThreadCountFindsTheSameFirstInvalidEntry) {
 // shared out between threads, and add up exactly: two messages' batches of the same size, each
 // key sum tiled apart from the signatures' sum, the second with its last entry wrong.
 TEST(BatchTest, BatchesOfEverySizeAddUpExactly) {
-  const Bytes msgA = FromText("vote a"), msgB = FromText("vote b");
-  const Signed a = Committee(msgA), b = Committee(msgB);
-  std::vector<KeyedSignatureBytes> batchA, batchB;
+  const Bytes msg_a = FromText("vote a"), msg_b = FromText("vote b");
+  const Signed a = Committee(msg_a), b = Committee(msg_b);
+  std::vector<KeyedSignatureBytes> batch_a, batch_b;
   std::vector<std::size_t> sizes;
   for (std::size_t n = 1; n <= 40; ++n) sizes.push_back(n);
   for (const std::size_t n : {64u, 181u, 300u, 721u}) sizes.push_back(n);
   Workers four(4);
   for (const std::size_t n : sizes) {
     SCOPED_TRACE(n);
-    while (batchA.size() < n) {
-      const std::size_t i = batchA.size() % kEntries;
-      batchA.push_back({a.keys[i], a.sigs[i]});
-      batchB.push_back({b.keys[i], b.sigs[i]});
+    while (batch_a.size() < n) {
+      const std::size_t i = batch_a.size() % kEntries;
+      batch_a.push_back({a.keys[i], a.sigs[i]});
+      batch_b.push_back({b.keys[i], b.sigs[i]});
     }
-    std::vector<KeyedSignatureBytes> wrong = batchB;
-    wrong.back().Sig = a.sigs[(n - 1) % kEntries];
-    const MessageBatch both[] = {{msgA, batchA}, {msgB, batchB}, {msgB, wrong}};
+    std::vector<KeyedSignatureBytes> wrong = batch_b;
+    wrong.back().sig = a.sigs[(n - 1) % kEntries];
+    const MessageBatch both[] = {{msg_a, batch_a}, {msg_b, batch_b}, {msg_b, wrong}};
     const std::vector<std::size_t> want{n, n, n - 1};
     EXPECT_EQ(FirstInvalidSignatures(both, nullptr), want);
     EXPECT_EQ(FirstInvalidSignatures(both, &four), want);
@@ -183,7 +183,7 @@ TEST(BatchTest, ManyMessagesAtOnceGiveEachBatchItsOwnAnswer) {
     Workers workers(threads);
     EXPECT_EQ(FirstInvalidSignatures(batches, &workers), mixed.want);
     for (std::size_t b = 0; b < batches.size(); ++b) {
-      EXPECT_EQ(FirstInvalidSignature(batches[b].Entries, batches[b].Msg, &workers), mixed.want[b])
+      EXPECT_EQ(FirstInvalidSignature(batches[b].entries, batches[b].msg, &workers), mixed.want[b])
           << b;
     }
   }
@@ -203,9 +203,9 @@ TEST(BatchTest, ManyMessagesAtOnceGiveEachBatchItsOwnAnswer) {
     std::vector<MessageBatch> one;
     std::vector<std::size_t> want;
     for (std::size_t b = 0; b < kBatches; ++b) {
-      const bool isBad = at == kBatches || b == at;
-      one.push_back({msg, isBad ? broken : good});
-      want.push_back(isBad ? 2 : 4);
+      const bool is_bad = at == kBatches || b == at;
+      one.push_back({msg, is_bad ? broken : good});
+      want.push_back(is_bad ? 2 : 4);
     }
     EXPECT_EQ(FirstInvalidSignatures(one, &two), want);
   }
@@ -222,7 +222,7 @@ TEST(BatchTest, ManyBatchesBeyondOneEquationKeepTheirAnswers) {
   std::vector<MessageBatch> batches(300, MessageBatch{msg, good});  // 4800 signatures
   std::vector<std::size_t> want(batches.size(), 16);
   for (const std::size_t b : {0u, 255u, 256u, 299u}) {
-    batches[b].Entries = broken;
+    batches[b].entries = broken;
     want[b] = 9;
   }
   Workers two(2);
@@ -236,8 +236,8 @@ TEST(BatchTest, AFailedRandomSourceChecksEveryEntryAloneWithTheSameAnswers) {
   std::vector<std::vector<KeyedSignatureBytes>> entries;
   const std::vector<MessageBatch> batches = mixed.Batches(entries);
   Workers two(2);
-  EXPECT_EQ(firstInvalidSignatures(batches, &two, NoRandom), mixed.want);
-  EXPECT_EQ(firstInvalidSignatures(batches, nullptr, NoRandom), mixed.want);
+  EXPECT_EQ(FirstInvalidSignaturesFrom(batches, &two, NoRandom), mixed.want);
+  EXPECT_EQ(FirstInvalidSignaturesFrom(batches, nullptr, NoRandom), mixed.want);
 }
 
 // getentropy gives at most 256 bytes a call; 800 bytes are the scalars of 100 signatures. Each
@@ -245,7 +245,7 @@ TEST(BatchTest, AFailedRandomSourceChecksEveryEntryAloneWithTheSameAnswers) {
 TEST(BatchTest, SystemRandomFillsRequestsBeyondOneCallOfTheSource) {
   for (const std::size_t n : {256u, 800u, 4104u}) {
     std::vector<byte> out(n, 0);
-    ASSERT_TRUE(systemRandom(out)) << n;
+    ASSERT_TRUE(SystemRandom(out)) << n;
     for (auto word = out.begin(); word != out.end(); word += 8) {
       EXPECT_FALSE(std::all_of(word, word + 8, [](byte b) { return b == 0; }))
           << n << " " << (word - out.begin());

@@ -27,7 +27,7 @@ constexpr std::string_view kDst = dstSignature;
 const byte* Dst() { return reinterpret_cast<const byte*>(kDst.data()); }
 
 // The signature of the hashed message `hash` under `scalar`.
-Signature signPoint(const blst_scalar& scalar, const blst_p2& hash) {
+Signature SignPoint(const blst_scalar& scalar, const blst_p2& hash) {
   blst_p2_affine point;
   blst_sign_pk2_in_g1(nullptr, &point, &hash, &scalar);
   return Access::Make(point);
@@ -35,7 +35,7 @@ Signature signPoint(const blst_scalar& scalar, const blst_p2& hash) {
 
 }  // namespace
 
-blst_p2 hashToG2(ByteView msg) {
+blst_p2 HashToG2(ByteView msg) {
   blst_p2 hash;
   blst_hash_to_g2(&hash, msg.data(), msg.size(), Dst(), kDst.size(), nullptr, 0);
   return hash;
@@ -52,11 +52,11 @@ bls::PublicKey SecretKey::PublicKey() const {
 errors::Result<Signature> SecretKey::Sign(ByteView msg) const {
   const blst_scalar* scalar = Access::Get(*this);
   if (scalar == nullptr) return std::unexpected(errors::Error::Plain("nil secret key"));
-  return signPoint(*scalar, hashToG2(msg));
+  return SignPoint(*scalar, HashToG2(msg));
 }
 
 errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed) {
-  if (seed.size() < MinSeedLen) {
+  if (seed.size() < kMinSeedLen) {
     return std::unexpected(errors::Error::Plain("seed must be at least 32 bytes"));
   }
   auto value = Access::NewSecret();
@@ -64,14 +64,14 @@ errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed) {
   return Access::Make(std::move(value));
 }
 
-errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes) {
-  if (skBytes.size() != SecretKeyLen) {
+errors::Result<SecretKey> SecretKeyFromBytes(ByteView sk_bytes) {
+  if (sk_bytes.size() != kSecretKeyLen) {
     return std::unexpected(errors::Error(ErrFailedSecretKeyDeserialize));
   }
   auto value = Access::NewSecret();
   bool valid = false;
   secret::Do([&] {
-    blst_scalar_from_bendian(&value->scalar, skBytes.data());
+    blst_scalar_from_bendian(&value->scalar, sk_bytes.data());
     valid = blst_sk_check(&value->scalar);  // 0 < value < r; zero bytes fail here
   });
   if (!valid) return std::unexpected(errors::Error(ErrFailedSecretKeyDeserialize));
@@ -81,7 +81,7 @@ errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes) {
 Bytes SecretKeyToBytes(const SecretKey& sk) {
   const blst_scalar* scalar = Access::Get(sk);
   if (scalar == nullptr) return {};
-  Bytes out(SecretKeyLen);
+  Bytes out(kSecretKeyLen);
   blst_bendian_from_scalar(out.data(), scalar);
   return out;
 }
@@ -91,7 +91,7 @@ PublicKey PublicFromSecretKey(const SecretKey& sk) { return sk.PublicKey(); }
 Signature Sign(const SecretKey& sk, ByteView msg) { return sk.Sign(msg).value_or(Signature{}); }
 
 MessageHash HashMessage(ByteView msg) {
-  const blst_p2 hash = hashToG2(msg);
+  const blst_p2 hash = HashToG2(msg);
   blst_p2_affine point;
   blst_p2_to_affine(&point, &hash);
   return Access::MakeHash(point);
@@ -103,24 +103,24 @@ Signature SignHashed(const SecretKey& sk, const MessageHash& hash) {
   if (scalar == nullptr || point == nullptr) return {};
   blst_p2 projective;
   blst_p2_from_affine(&projective, point);
-  return signPoint(*scalar, projective);
+  return SignPoint(*scalar, projective);
 }
 
 Bytes PublicKeyToCompressedBytes(const PublicKey& pk) {
   const blst_p1_affine* point = Access::Get(pk);
   if (point == nullptr) return {};
-  Bytes out(PublicKeyLen);
+  Bytes out(kPublicKeyLen);
   blst_p1_affine_compress(out.data(), point);
   return out;
 }
 
-errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes) {
-  if (pkBytes.size() != PublicKeyLen) {
+errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pk_bytes) {
+  if (pk_bytes.size() != kPublicKeyLen) {
     return std::unexpected(errors::Errorf("%w: expected %d bytes but got %d", ErrPublicKeyLength,
-                                          PublicKeyLen, pkBytes.size()));
+                                          kPublicKeyLen, pk_bytes.size()));
   }
   blst_p1_affine point;
-  switch (blst_p1_uncompress(&point, pkBytes.data())) {
+  switch (blst_p1_uncompress(&point, pk_bytes.data())) {
     case BLST_SUCCESS:
       break;
     case BLST_POINT_NOT_ON_CURVE:
@@ -139,33 +139,33 @@ errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes) {
 Bytes SignatureToBytes(const Signature& sig) {
   const blst_p2_affine* point = Access::Get(sig);
   if (point == nullptr) return {};
-  Bytes out(SignatureLen);
+  Bytes out(kSignatureLen);
   blst_p2_affine_compress(out.data(), point);
   return out;
 }
 
-const errors::Sentinel* decodeSignature(ByteView sigBytes, blst_p2_affine& out) {
-  if (sigBytes.size() != SignatureLen) return &ErrFailedSignatureDecompress;
-  if (blst_p2_uncompress(&out, sigBytes.data()) != BLST_SUCCESS) {
+const errors::Sentinel* DecodeSignature(ByteView sig_bytes, blst_p2_affine& out) {
+  if (sig_bytes.size() != kSignatureLen) return &ErrFailedSignatureDecompress;
+  if (blst_p2_uncompress(&out, sig_bytes.data()) != BLST_SUCCESS) {
     return &ErrFailedSignatureDecompress;
   }
   if (!blst_p2_affine_in_g2(&out)) return &ErrInvalidSignature;
   return nullptr;
 }
 
-errors::Result<Signature> SignatureFromBytes(ByteView sigBytes) {
+errors::Result<Signature> SignatureFromBytes(ByteView sig_bytes) {
   blst_p2_affine point;
-  if (const errors::Sentinel* refusal = decodeSignature(sigBytes, point)) {
+  if (const errors::Sentinel* refusal = DecodeSignature(sig_bytes, point)) {
     return std::unexpected(errors::Error(*refusal));
   }
   return Access::Make(point);
 }
 
 bool Verify(const PublicKey& pk, const Signature& sig, ByteView msg) {
-  const blst_p1_affine* pkPoint = Access::Get(pk);
-  const blst_p2_affine* sigPoint = Access::Get(sig);
-  if (pkPoint == nullptr || sigPoint == nullptr || blst_p1_affine_is_inf(pkPoint)) return false;
-  return blst_core_verify_pk_in_g1(pkPoint, sigPoint, /*hash_or_encode=*/true, msg.data(),
+  const blst_p1_affine* pk_point = Access::Get(pk);
+  const blst_p2_affine* sig_point = Access::Get(sig);
+  if (pk_point == nullptr || sig_point == nullptr || blst_p1_affine_is_inf(pk_point)) return false;
+  return blst_core_verify_pk_in_g1(pk_point, sig_point, /*hash_or_encode=*/true, msg.data(),
                                    msg.size(), Dst(), kDst.size(), nullptr, 0) == BLST_SUCCESS;
 }
 

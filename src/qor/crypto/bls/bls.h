@@ -38,10 +38,10 @@ QOR_EXPORT extern const errors::Sentinel ErrPublicKeyNotOnCurve;
 QOR_EXPORT extern const errors::Sentinel ErrPublicKeyInfinity;
 QOR_EXPORT extern const errors::Sentinel ErrPublicKeyNotInGroup;
 
-inline constexpr std::size_t SecretKeyLen = 32;
-inline constexpr std::size_t PublicKeyLen = 48;
-inline constexpr std::size_t SignatureLen = 96;
-inline constexpr std::size_t MinSeedLen = 32;
+inline constexpr std::size_t kSecretKeyLen = 32;
+inline constexpr std::size_t kPublicKeyLen = 48;
+inline constexpr std::size_t kSignatureLen = 96;
+inline constexpr std::size_t kMinSeedLen = 32;
 
 // The domain separation tag of every signature, 43 bytes, no terminator.
 inline constexpr char dstSignature[] = "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_NUL_";
@@ -106,9 +106,9 @@ class QOR_EXPORT SecretKey {
 // "seed must be at least 32 bytes"; longer seeds are used whole.
 [[nodiscard]] QOR_EXPORT errors::Result<SecretKey> SecretKeyFromSeed(ByteView seed);
 
-// The key whose big-endian encoding is `skBytes`, decoded in the secret scope. Anything but 32
+// The key whose big-endian encoding is `sk_bytes`, decoded in the secret scope. Anything but 32
 // bytes holding a value in 1 .. r-1 fails with ErrFailedSecretKeyDeserialize.
-[[nodiscard]] QOR_EXPORT errors::Result<SecretKey> SecretKeyFromBytes(ByteView skBytes);
+[[nodiscard]] QOR_EXPORT errors::Result<SecretKey> SecretKeyFromBytes(ByteView sk_bytes);
 
 // 32 bytes, big-endian, leading zeros kept.
 QOR_EXPORT Bytes SecretKeyToBytes(const SecretKey& sk);
@@ -131,7 +131,7 @@ QOR_EXPORT Bytes PublicKeyToCompressedBytes(const PublicKey& pk);
 // (ErrPublicKeyEncoding), an x with no point on the curve (ErrPublicKeyNotOnCurve), the point at
 // infinity (ErrPublicKeyInfinity), a point outside the order-r subgroup, x = 0 among them
 // (ErrPublicKeyNotInGroup).
-[[nodiscard]] QOR_EXPORT errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pkBytes);
+[[nodiscard]] QOR_EXPORT errors::Result<PublicKey> PublicKeyFromCompressedBytes(ByteView pk_bytes);
 
 // 96 bytes, the compressed point.
 QOR_EXPORT Bytes SignatureToBytes(const Signature& sig);
@@ -139,7 +139,7 @@ QOR_EXPORT Bytes SignatureToBytes(const Signature& sig);
 // A signature from its compressed form. Checks in order: 96 bytes, then decompression (flags,
 // x below p, x on the curve), both failing with ErrFailedSignatureDecompress; then the order-r
 // subgroup, failing with ErrInvalidSignature. The point at infinity (0xc0, then zeros) decodes.
-[[nodiscard]] QOR_EXPORT errors::Result<Signature> SignatureFromBytes(ByteView sigBytes);
+[[nodiscard]] QOR_EXPORT errors::Result<Signature> SignatureFromBytes(ByteView sig_bytes);
 
 // True exactly when `sig` is a signature of `msg` under `pk`: false for any absent handle, an
 // infinity public key, a signature outside the subgroup or the point at infinity.
@@ -147,11 +147,11 @@ QOR_EXPORT Bytes SignatureToBytes(const Signature& sig);
 
 // A signature and the public key it must verify under.
 struct KeyedSignature {
-  PublicKey Key;
-  Signature Sig;
+  PublicKey key;
+  Signature sig;
 };
 
-// The index of the first entry for which Verify(Key, Sig, msg) would be false, where `hash` is
+// The index of the first entry for which Verify(key, sig, msg) would be false, where `hash` is
 // HashMessage(msg); batch.size() when every entry verifies. An absent hash makes every entry
 // invalid.
 //
@@ -170,8 +170,8 @@ struct KeyedSignature {
 
 // A public key and the encoding of a signature that must verify under it.
 struct KeyedSignatureBytes {
-  PublicKey Key;
-  ByteView Sig;
+  PublicKey key;
+  ByteView sig;
 };
 
 class Workers;
@@ -188,11 +188,11 @@ class Workers;
 
 // Signatures over one message, each with the key it must verify under.
 struct MessageBatch {
-  ByteView Msg;
-  std::span<const KeyedSignatureBytes> Entries;
+  ByteView msg;
+  std::span<const KeyedSignatureBytes> entries;
 };
 
-// For each of `batches`, in order, what FirstInvalidSignature(batch.Entries, batch.Msg, workers)
+// For each of `batches`, in order, what FirstInvalidSignature(batch.entries, batch.msg, workers)
 // answers, found together: each message is hashed once, every signature gets its own scalar, and
 // one equation, prod_b e(sum r_i*pk_i, H(msg_b)) = e(g1, sum r_i*sig_i) over the entries of every
 // batch, with one final exponentiation, stands for them all (for as many batches as make up some

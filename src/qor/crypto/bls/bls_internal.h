@@ -1,6 +1,7 @@
-// Internals of the bls module, not installed: the values behind the handles and the one door into
-// them, signature decoding into a bare point, the pool behind Workers, and the batch check with
-// its random source; tests replace the way the pool starts threads and the random source.
+// Internals of the bls module, not installed: the values behind the handles and Access, the one
+// class that reads them; signature decoding into a bare point; the pool behind Workers; and the
+// batch check with its random source. Tests replace the way the pool starts threads and the
+// random source.
 #pragma once
 
 #include <blst.h>
@@ -50,7 +51,7 @@ struct MessageHash::Value {
 // the calling thread, in order.
 class WorkerPool {
  public:
-  unsigned threads() const { return 1; }
+  unsigned Threads() const { return 1; }
 
   template <class Task>
   void Run(std::size_t n, const Task& task) {
@@ -63,7 +64,7 @@ class WorkerPool {
 using StartThread = std::jthread (*)(std::function<void()> work);
 
 // std::jthread's own start.
-std::jthread startThread(std::function<void()> work);
+std::jthread StartStdThread(std::function<void()> work);
 
 // The threads behind a Workers: threads - 1 started by `start` when it is made. Run hands out
 // the tasks of one call: the calling thread takes them one at a time, and so does every worker
@@ -78,12 +79,12 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // The workers that started, and the calling thread.
-  unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
+  unsigned Threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
   // Runs task(0) to task(n - 1), each once, and returns when all have run. Tasks must not throw.
   template <class Task>
   void Run(std::size_t n, const Task& task) {
-    run(n, &task, [](const void* t, std::size_t i) { (*static_cast<const Task*>(t))(i); });
+    RunJob(n, &task, [](const void* t, std::size_t i) { (*static_cast<const Task*>(t))(i); });
   }
 
  private:
@@ -95,8 +96,8 @@ class WorkerPool {
     std::atomic<std::size_t> done{0};  // tasks that have run
   };
 
-  void run(std::size_t n, const void* task, void (*call)(const void*, std::size_t));
-  void serve();
+  void RunJob(std::size_t n, const void* task, void (*call)(const void*, std::size_t));
+  void Serve();
 
   std::mutex mutex_;
   std::condition_variable wake_;      // a worker waits here for a job
@@ -108,7 +109,7 @@ class WorkerPool {
 };
 #endif
 
-// Builds handles around values and reads them back; the one door into the handles' insides.
+// Builds handles around values and reads them back: the only code that reaches into the handles.
 class Access {
  public:
   static std::shared_ptr<SecretKey::Value> NewSecret() {
@@ -157,20 +158,20 @@ class Access {
 };
 
 // `msg` hashed to G2 with the signing tag.
-blst_p2 hashToG2(ByteView msg);
+blst_p2 HashToG2(ByteView msg);
 
-// The checks of SignatureFromBytes: null when `sigBytes` decodes, the point then in `out`;
+// The checks of SignatureFromBytes: null when `sig_bytes` decodes, the point then in `out`;
 // otherwise the sentinel it is refused with.
-const errors::Sentinel* decodeSignature(ByteView sigBytes, blst_p2_affine& out);
+const errors::Sentinel* DecodeSignature(ByteView sig_bytes, blst_p2_affine& out);
 
 // Fills `out` from a random source; false when the source fails.
 using RandomSource = bool (*)(std::span<byte> out);
 
 // getentropy, the operating system's source.
-bool systemRandom(std::span<byte> out);
+bool SystemRandom(std::span<byte> out);
 
 // FirstInvalidSignatures with the scalars drawn from `random`.
-std::vector<std::size_t> firstInvalidSignatures(std::span<const MessageBatch> batches,
-                                                Workers* workers, RandomSource random);
+std::vector<std::size_t> FirstInvalidSignaturesFrom(std::span<const MessageBatch> batches,
+                                                    Workers* workers, RandomSource random);
 
 }  // namespace qor::bls

@@ -35,9 +35,9 @@ TEST(BlsWycheproofTest, BasicSchemeVerify) {
     ASSERT_EQ(group["type"].text, "BlsSigVerify");
     ASSERT_EQ(group["ciphersuite"].text, dstSignature);
     ASSERT_EQ(group["publicKey"]["group"].text, "G1");
-    const auto pkBytes = hex::Decode(group["publicKey"]["pk"].text);
-    ASSERT_TRUE(pkBytes.has_value());
-    const auto pk = PublicKeyFromCompressedBytes(*pkBytes);
+    const auto pk_bytes = hex::Decode(group["publicKey"]["pk"].text);
+    ASSERT_TRUE(pk_bytes.has_value());
+    const auto pk = PublicKeyFromCompressedBytes(*pk_bytes);
     if (!pk.has_value()) {
       // Every refused key is named by its vectors' first flag; the refusal must say the same.
       const std::string& flag = group["tests"].items.at(0)["flags"].items.at(0).text;
@@ -59,14 +59,14 @@ TEST(BlsWycheproofTest, BasicSchemeVerify) {
       const std::string& result = test["result"].text;
       ASSERT_TRUE(result == "valid" || result == "invalid") << id << ": result " << result;
       const auto msg = hex::Decode(test["msg"].text);
-      const auto sigBytes = hex::Decode(test["sig"].text);
-      ASSERT_TRUE(msg.has_value() && sigBytes.has_value()) << id;
+      const auto sig_bytes = hex::Decode(test["sig"].text);
+      ASSERT_TRUE(msg.has_value() && sig_bytes.has_value()) << id;
 
-      const auto sig = SignatureFromBytes(*sigBytes);
+      const auto sig = SignatureFromBytes(*sig_bytes);
       const bool verified = pk.has_value() && sig.has_value() && Verify(*pk, *sig, *msg);
       EXPECT_EQ(verified, result == "valid") << id;
       if (sig.has_value()) {
-        EXPECT_EQ(SignatureToBytes(*sig), *sigBytes) << id;
+        EXPECT_EQ(SignatureToBytes(*sig), *sig_bytes) << id;
       }
     }
   }

@@ -104,7 +104,7 @@ TEST(BlsTest, KnownPublicKeyAndEncodings) {
             "97f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af0"
             "0adb22c6bb");
   const Bytes sig = SignatureToBytes(*sk.Sign(FromText("abc")));
-  ASSERT_EQ(sig.size(), SignatureLen);
+  ASSERT_EQ(sig.size(), kSignatureLen);
   EXPECT_EQ(sig[0] & 0xc0, 0x80);  // compressed, not infinity
 }
 
@@ -124,11 +124,11 @@ TEST(BlsTest, AbsentHandles) {
   EXPECT_EQ(signed_.error().Text(), "nil secret key");
 
   const SecretKey real = KeyFromSeed(1);
-  const Signature realSig = Sign(real, FromText("m"));
-  EXPECT_FALSE(Verify(pk, realSig, FromText("m")));
+  const Signature real_sig = Sign(real, FromText("m"));
+  EXPECT_FALSE(Verify(pk, real_sig, FromText("m")));
   EXPECT_FALSE(Verify(real.PublicKey(), sig, FromText("m")));
   EXPECT_FALSE(Verify(pk, sig, FromText("m")));
-  EXPECT_TRUE(Verify(real.PublicKey(), realSig, FromText("m")));
+  EXPECT_TRUE(Verify(real.PublicKey(), real_sig, FromText("m")));
 }
 
 TEST(BlsTest, SignAndVerify) {
@@ -146,17 +146,17 @@ TEST(BlsTest, SignAndVerify) {
   // The same key and message signed under the proof-of-possession tag do not verify.
   blst_scalar scalar;
   blst_scalar_from_bendian(&scalar, SecretKeyToBytes(sk).data());
-  constexpr std::string_view popTag = "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_POP_";
+  constexpr std::string_view pop_tag = "BLS_SIG_BLS12381G2_XMD:SHA-256_SSWU_RO_POP_";
   blst_p2 hash;
-  blst_hash_to_g2(&hash, msg.data(), msg.size(), reinterpret_cast<const byte*>(popTag.data()),
-                  popTag.size(), nullptr, 0);
+  blst_hash_to_g2(&hash, msg.data(), msg.size(), reinterpret_cast<const byte*>(pop_tag.data()),
+                  pop_tag.size(), nullptr, 0);
   blst_p2 other;
   blst_sign_pk_in_g1(&other, &hash, &scalar);
-  Bytes otherBytes(SignatureLen);
-  blst_p2_compress(otherBytes.data(), &other);
-  const auto otherSig = SignatureFromBytes(otherBytes);
-  ASSERT_TRUE(otherSig.has_value());
-  EXPECT_FALSE(Verify(pk, *otherSig, msg));
+  Bytes other_bytes(kSignatureLen);
+  blst_p2_compress(other_bytes.data(), &other);
+  const auto other_sig = SignatureFromBytes(other_bytes);
+  ASSERT_TRUE(other_sig.has_value());
+  EXPECT_FALSE(Verify(pk, *other_sig, msg));
 
   // Every bit of the message matters.
   for (std::size_t bit = 0; bit < 8 * msg.size(); ++bit) {
@@ -183,18 +183,18 @@ TEST(BlsTest, SignatureFromBytes) {
   const Bytes valid = SignatureToBytes(Sign(KeyFromSeed(3), FromText("m")));
   Bytes infinity(96, 0);
   infinity[0] = 0xc0;
-  Bytes infinitySign = infinity;
-  infinitySign[0] = 0xe0;
-  Bytes infinityLowBit = infinity;
-  infinityLowBit[0] = 0xc1;
-  Bytes infinityTail = infinity;
-  infinityTail[95] = 1;
+  Bytes infinity_sign = infinity;
+  infinity_sign[0] = 0xe0;
+  Bytes infinity_low_bit = infinity;
+  infinity_low_bit[0] = 0xc1;
+  Bytes infinity_tail = infinity;
+  infinity_tail[95] = 1;
   Bytes uncompressed = valid;
   uncompressed[0] &= 0x7f;
-  Bytes x1AtP = Hex(std::string(kP) + std::string(96, '0'));
-  x1AtP[0] |= 0x80;
-  Bytes x0AtP = Hex(std::string(96, '0') + std::string(kP));
-  x0AtP[0] |= 0x80;
+  Bytes x1_at_p = Hex(std::string(kP) + std::string(96, '0'));
+  x1_at_p[0] |= 0x80;
+  Bytes x0_at_p = Hex(std::string(96, '0') + std::string(kP));
+  x0_at_p[0] |= 0x80;
 
   struct Case {
     std::string name;
@@ -213,11 +213,11 @@ TEST(BlsTest, SignatureFromBytes) {
       {"empty", Bytes{}, ErrFailedSignatureDecompress},
       {"96 zero bytes", Bytes(96, 0), ErrFailedSignatureDecompress},
       {"compression flag clear", uncompressed, ErrFailedSignatureDecompress},
-      {"infinity with sign flag", infinitySign, ErrFailedSignatureDecompress},
-      {"infinity with a low bit of byte 0", infinityLowBit, ErrFailedSignatureDecompress},
-      {"infinity with a trailing bit", infinityTail, ErrFailedSignatureDecompress},
-      {"x1 equal to p", x1AtP, ErrFailedSignatureDecompress},
-      {"x0 equal to p", x0AtP, ErrFailedSignatureDecompress},
+      {"infinity with sign flag", infinity_sign, ErrFailedSignatureDecompress},
+      {"infinity with a low bit of byte 0", infinity_low_bit, ErrFailedSignatureDecompress},
+      {"infinity with a trailing bit", infinity_tail, ErrFailedSignatureDecompress},
+      {"x1 equal to p", x1_at_p, ErrFailedSignatureDecompress},
+      {"x0 equal to p", x0_at_p, ErrFailedSignatureDecompress},
       {"x not on the curve",
        FirstEncodingFailingWith(96, SignatureFromBytes, ErrFailedSignatureDecompress),
        ErrFailedSignatureDecompress},
@@ -246,12 +246,12 @@ TEST(BlsTest, PublicKeyFromCompressedBytes) {
   const Bytes valid = PublicKeyToCompressedBytes(KeyFromSeed(4).PublicKey());
   Bytes infinity(48, 0);
   infinity[0] = 0xc0;
-  Bytes infinitySign = infinity;
-  infinitySign[0] = 0xe0;
+  Bytes infinity_sign = infinity;
+  infinity_sign[0] = 0xe0;
   Bytes uncompressed = valid;
   uncompressed[0] &= 0x7f;
-  Bytes xAtP = Hex(kP);
-  xAtP[0] |= 0x80;
+  Bytes x_at_p = Hex(kP);
+  x_at_p[0] |= 0x80;
 
   struct Case {
     std::string name;
@@ -270,8 +270,8 @@ TEST(BlsTest, PublicKeyFromCompressedBytes) {
       {"96 bytes", Bytes(96, 0), ErrPublicKeyLength},
       {"compression flag clear", uncompressed, ErrPublicKeyEncoding},
       {"48 zero bytes", Bytes(48, 0), ErrPublicKeyEncoding},
-      {"infinity with sign flag", infinitySign, ErrPublicKeyEncoding},
-      {"x equal to p", xAtP, ErrPublicKeyEncoding},
+      {"infinity with sign flag", infinity_sign, ErrPublicKeyEncoding},
+      {"x equal to p", x_at_p, ErrPublicKeyEncoding},
       {"infinity", infinity, ErrPublicKeyInfinity},
       {"x not on the curve",
        FirstEncodingFailingWith(48, PublicKeyFromCompressedBytes, ErrPublicKeyNotOnCurve),
@@ -368,7 +368,7 @@ TEST(BlsTest, FirstInvalidSignatureFindsTheFirstEntryVerifyRefuses) {
   const Bytes msg = FromText("vote");
   const MessageHash hash = HashMessage(msg);
   const Signature infinity = *SignatureFromBytes(Hex("c0" + std::string(190, '0')));
-  const Signature otherMessage = Sign(KeyFromSeed(0x31), FromText("another vote"));
+  const Signature other_message = Sign(KeyFromSeed(0x31), FromText("another vote"));
 
   struct Case {
     std::string name;
@@ -380,34 +380,34 @@ TEST(BlsTest, FirstInvalidSignatureFindsTheFirstEntryVerifyRefuses) {
       {"empty batch", [](auto& b) { b.clear(); }, 0},
       {"one valid entry", [](auto& b) { b.resize(1); }, 1},
       {"two valid entries", [](auto& b) { b.resize(2); }, 2},
-      {"another message at 1", [&](auto& b) { b[1].Sig = otherMessage; }, 1},
-      {"another signer's signature at 3", [](auto& b) { b[3].Sig = b[0].Sig; }, 3},
-      {"absent key at 2", [](auto& b) { b[2].Key = PublicKey{}; }, 2},
-      {"absent signature at 0", [](auto& b) { b[0].Sig = Signature{}; }, 0},
-      {"infinity signature at 2", [&](auto& b) { b[2].Sig = infinity; }, 2},
+      {"another message at 1", [&](auto& b) { b[1].sig = other_message; }, 1},
+      {"another signer's signature at 3", [](auto& b) { b[3].sig = b[0].sig; }, 3},
+      {"absent key at 2", [](auto& b) { b[2].key = PublicKey{}; }, 2},
+      {"absent signature at 0", [](auto& b) { b[0].sig = Signature{}; }, 0},
+      {"infinity signature at 2", [&](auto& b) { b[2].sig = infinity; }, 2},
       {"a bad entry before an absent one",
        [&](auto& b) {
-         b[1].Sig = otherMessage;
-         b[3].Key = PublicKey{};
+         b[1].sig = other_message;
+         b[3].key = PublicKey{};
        },
        1},
       {"an absent entry before a bad one",
        [&](auto& b) {
-         b[1].Key = PublicKey{};
-         b[3].Sig = otherMessage;
+         b[1].key = PublicKey{};
+         b[3].sig = other_message;
        },
        1},
       // The sum of the signatures is unchanged, so plain aggregation would accept this.
-      {"signatures swapped between two signers", [](auto& b) { std::swap(b[1].Sig, b[2].Sig); }, 1},
+      {"signatures swapped between two signers", [](auto& b) { std::swap(b[1].sig, b[2].sig); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<KeyedSignature> batch = Batch(msg);
     c.mutate(batch);
     // The case means what it says: Verify accepts the entries before `want` and refuses it.
-    for (std::size_t i = 0; i < c.want; ++i) EXPECT_TRUE(Verify(batch[i].Key, batch[i].Sig, msg));
+    for (std::size_t i = 0; i < c.want; ++i) EXPECT_TRUE(Verify(batch[i].key, batch[i].sig, msg));
     if (c.want < batch.size()) {
-      EXPECT_FALSE(Verify(batch[c.want].Key, batch[c.want].Sig, msg));
+      EXPECT_FALSE(Verify(batch[c.want].key, batch[c.want].sig, msg));
     }
     EXPECT_EQ(FirstInvalidSignature(batch, hash), c.want);
   }
@@ -418,12 +418,12 @@ TEST(BlsTest, FirstInvalidSignatureFindsTheFirstEntryVerifyRefuses) {
 TEST(BlsTest, FirstInvalidSignatureFindsOneBadEntryWherever) {
   const Bytes msg = FromText("vote");
   const MessageHash hash = HashMessage(msg);
-  const Signature otherMessage = Sign(KeyFromSeed(0x99), msg);  // a signer outside the batch
+  const Signature other_message = Sign(KeyFromSeed(0x99), msg);  // a signer outside the batch
   for (const std::size_t n : {2u, 3u, 13u}) {
     const std::vector<KeyedSignature> valid = Batch(msg, n);
     for (std::size_t bad = 0; bad < n; ++bad) {
       std::vector<KeyedSignature> batch = valid;
-      batch[bad].Sig = otherMessage;
+      batch[bad].sig = other_message;
       EXPECT_EQ(FirstInvalidSignature(batch, hash), bad) << n;
     }
   }
@@ -438,45 +438,45 @@ TEST(BlsTest, FirstInvalidSignatureRefusesARogueKeyForgery) {
   blst_scalar x;
   blst_scalar_from_bendian(&x, SecretKeyToBytes(KeyFromSeed(0x52)).data());
 
-  blst_p1_affine victimAffine;
-  ASSERT_EQ(blst_p1_uncompress(&victimAffine, PublicKeyToCompressedBytes(victim).data()),
+  blst_p1_affine victim_affine;
+  ASSERT_EQ(blst_p1_uncompress(&victim_affine, PublicKeyToCompressedBytes(victim).data()),
             BLST_SUCCESS);
-  blst_p1 victimPoint, negatedVictim, rogue;
-  blst_p1_from_affine(&victimPoint, &victimAffine);
-  negatedVictim = victimPoint;
-  blst_p1_cneg(&negatedVictim, true);
+  blst_p1 victim_point, negated_victim, rogue;
+  blst_p1_from_affine(&victim_point, &victim_affine);
+  negated_victim = victim_point;
+  blst_p1_cneg(&negated_victim, true);
   blst_sk_to_pk_in_g1(&rogue, &x);
-  blst_p1_add(&rogue, &rogue, &negatedVictim);
-  Bytes rogueBytes(PublicKeyLen);
-  blst_p1_compress(rogueBytes.data(), &rogue);
+  blst_p1_add(&rogue, &rogue, &negated_victim);
+  Bytes rogue_bytes(kPublicKeyLen);
+  blst_p1_compress(rogue_bytes.data(), &rogue);
 
-  blst_p2 hash, xHash, victimSig, rogueSig;
+  blst_p2 hash, x_hash, victim_sig, rogue_sig;
   blst_hash_to_g2(&hash, msg.data(), msg.size(), reinterpret_cast<const byte*>(dstSignature),
                   std::string_view(dstSignature).size(), nullptr, 0);
-  blst_sign_pk_in_g1(&xHash, &hash, &x);
-  victimSig = hash;  // any point of G2
-  blst_p2 negated = victimSig;
+  blst_sign_pk_in_g1(&x_hash, &hash, &x);
+  victim_sig = hash;  // any point of G2
+  blst_p2 negated = victim_sig;
   blst_p2_cneg(&negated, true);
-  blst_p2_add(&rogueSig, &xHash, &negated);
-  Bytes victimSigBytes(SignatureLen), rogueSigBytes(SignatureLen);
-  blst_p2_compress(victimSigBytes.data(), &victimSig);
-  blst_p2_compress(rogueSigBytes.data(), &rogueSig);
+  blst_p2_add(&rogue_sig, &x_hash, &negated);
+  Bytes victim_sig_bytes(kSignatureLen), rogue_sig_bytes(kSignatureLen);
+  blst_p2_compress(victim_sig_bytes.data(), &victim_sig);
+  blst_p2_compress(rogue_sig_bytes.data(), &rogue_sig);
 
   const std::vector<KeyedSignature> forged = {
-      {victim, *SignatureFromBytes(victimSigBytes)},
-      {*PublicKeyFromCompressedBytes(rogueBytes), *SignatureFromBytes(rogueSigBytes)},
+      {victim, *SignatureFromBytes(victim_sig_bytes)},
+      {*PublicKeyFromCompressedBytes(rogue_bytes), *SignatureFromBytes(rogue_sig_bytes)},
   };
   // The forgery does pass plain aggregation.
-  blst_p1 keySum;
-  blst_p1_add(&keySum, &victimPoint, &rogue);
-  blst_p1_affine keySumAffine;
-  blst_p1_to_affine(&keySumAffine, &keySum);
-  blst_p2 sigSum;
-  blst_p2_add(&sigSum, &victimSig, &rogueSig);
-  blst_p2_affine sigSumAffine;
-  blst_p2_to_affine(&sigSumAffine, &sigSum);
-  EXPECT_EQ(blst_core_verify_pk_in_g1(&keySumAffine, &sigSumAffine, true, msg.data(), msg.size(),
-                                      reinterpret_cast<const byte*>(dstSignature),
+  blst_p1 key_sum;
+  blst_p1_add(&key_sum, &victim_point, &rogue);
+  blst_p1_affine key_sum_affine;
+  blst_p1_to_affine(&key_sum_affine, &key_sum);
+  blst_p2 sig_sum;
+  blst_p2_add(&sig_sum, &victim_sig, &rogue_sig);
+  blst_p2_affine sig_sum_affine;
+  blst_p2_to_affine(&sig_sum_affine, &sig_sum);
+  EXPECT_EQ(blst_core_verify_pk_in_g1(&key_sum_affine, &sig_sum_affine, true, msg.data(),
+                                      msg.size(), reinterpret_cast<const byte*>(dstSignature),
                                       std::string_view(dstSignature).size(), nullptr, 0),
             BLST_SUCCESS);
 

@@ -23,7 +23,7 @@ constexpr std::chrono::microseconds kWaitSpin{200};
 
 // Spins until ready() or `spin` has passed; ready()'s last answer.
 template <class Ready>
-bool spinUntil(std::chrono::microseconds spin, const Ready& ready) {
+bool SpinUntil(std::chrono::microseconds spin, const Ready& ready) {
   const auto deadline = std::chrono::steady_clock::now() + spin;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
@@ -35,14 +35,14 @@ bool spinUntil(std::chrono::microseconds spin, const Ready& ready) {
 
 }  // namespace
 
-std::jthread startThread(std::function<void()> work) { return std::jthread(std::move(work)); }
+std::jthread StartStdThread(std::function<void()> work) { return std::jthread(std::move(work)); }
 
 WorkerPool::WorkerPool(unsigned threads, StartThread start) {
   try {
     workers_.reserve(std::max(threads, 1u) - 1);
     for (unsigned i = 1; i < threads; ++i) {
       try {
-        workers_.push_back(start([this] { serve(); }));
+        workers_.push_back(start([this] { Serve(); }));
       } catch (...) {
         // This thread's share falls to the calling thread.
       }
@@ -61,7 +61,7 @@ WorkerPool::~WorkerPool() {
   workers_.clear();  // joins them, before the members they use go away
 }
 
-void WorkerPool::run(std::size_t n, const void* task, void (*call)(const void*, std::size_t)) {
+void WorkerPool::RunJob(std::size_t n, const void* task, void (*call)(const void*, std::size_t)) {
   if (workers_.empty() || n <= 1) {
     for (std::size_t i = 0; i < n; ++i) call(task, i);
     return;
@@ -84,12 +84,12 @@ void WorkerPool::run(std::size_t n, const void* task, void (*call)(const void*, 
     }
   }
   // Workers still running tasks of this call finish them before it returns.
-  if (spinUntil(kWaitSpin, [&] { return job.done.load() == n; })) return;
+  if (SpinUntil(kWaitSpin, [&] { return job.done.load() == n; })) return;
   std::unique_lock lock(mutex_);
   finished_.wait(lock, [&] { return job.done.load() == n; });
 }
 
-void WorkerPool::serve() {
+void WorkerPool::Serve() {
   for (;;) {
     std::unique_lock lock(mutex_);
     if (jobs_.empty() && !stop_) {
@@ -115,13 +115,14 @@ void WorkerPool::serve() {
   }
 }
 
-Workers::Workers(unsigned threads) : Workers(std::make_unique<WorkerPool>(threads, startThread)) {}
+Workers::Workers(unsigned threads)
+    : Workers(std::make_unique<WorkerPool>(threads, StartStdThread)) {}
 #endif
 
 Workers::Workers(std::unique_ptr<WorkerPool> pool) : pool_(std::move(pool)) {}
 
 Workers::~Workers() = default;
 
-unsigned Workers::Threads() const { return pool_->threads(); }
+unsigned Workers::Threads() const { return pool_->Threads(); }
 
 }  // namespace qor::bls

@@ -27,7 +27,7 @@ std::atomic<int> starts{0};
 
 std::jthread CountedStart(std::function<void()> work) {
   ++starts;
-  return startThread(std::move(work));
+  return StartStdThread(std::move(work));
 }
 
 std::jthread NoStart(std::function<void()>) {
@@ -36,7 +36,7 @@ std::jthread NoStart(std::function<void()>) {
 
 std::jthread EveryOtherStart(std::function<void()> work) {
   if (starts++ % 2 == 1) throw std::bad_alloc();
-  return startThread(std::move(work));
+  return StartStdThread(std::move(work));
 }
 
 // The threads of this process, by their IDs.

@@ -67,11 +67,11 @@ errors::Result<Bytes> Base58Decode(std::string_view str) {
   const std::string_view number = str.substr(zeros);
 
   // The number in 32-bit limbs, most significant first. The top limb may use only `capacity`
-  // minus the bytes of the others; `topMask` marks the bits it must leave clear.
+  // minus the bytes of the others; `top_mask` marks the bits it must leave clear.
   const std::size_t capacity = BytesForDigits(number.size());
   std::vector<std::uint32_t> limbs((capacity + 3) / 4);
-  const std::size_t topBytes = capacity - 4 * (limbs.empty() ? 0 : limbs.size() - 1);
-  const std::uint32_t topMask = topBytes >= 4 ? 0 : ~std::uint32_t{0} << (8 * topBytes);
+  const std::size_t top_bytes = capacity - 4 * (limbs.empty() ? 0 : limbs.size() - 1);
+  const std::uint32_t top_mask = top_bytes >= 4 ? 0 : ~std::uint32_t{0} << (8 * top_bytes);
 
   for (const char ch : number) {
     const auto c = static_cast<unsigned char>(ch);
@@ -88,7 +88,7 @@ errors::Result<Bytes> Base58Decode(std::string_view str) {
     if (carry != 0) {
       return std::unexpected(errors::Errorf("%w (carry to the next int32)", ErrBase58Overflow));
     }
-    if ((limbs[0] & topMask) != 0) {
+    if ((limbs[0] & top_mask) != 0) {
       return std::unexpected(errors::Errorf("%w (last int32 filled too far)", ErrBase58Overflow));
     }
   }

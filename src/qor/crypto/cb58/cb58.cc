@@ -13,9 +13,9 @@ constexpr errors::Sentinel ErrBadChecksum{"invalid input checksum"};
 constexpr errors::Sentinel errEncodingOverFlow{"encoding overflow"};
 
 errors::Result<std::string> Encode(ByteView bytes) {
-  if (bytes.size() > maxPayloadLen) return std::unexpected(errors::Error(errEncodingOverFlow));
+  if (bytes.size() > kMaxPayloadLen) return std::unexpected(errors::Error(errEncodingOverFlow));
   Bytes checked(bytes.begin(), bytes.end());
-  const Bytes checksum = hash::Checksum(bytes, checksumLen);
+  const Bytes checksum = hash::Checksum(bytes, kChecksumLen);
   checked.insert(checked.end(), checksum.begin(), checksum.end());
   return Base58Encode(checked);
 }
@@ -26,11 +26,11 @@ errors::Result<Bytes> Decode(std::string_view str) {
     return std::unexpected(errors::Errorf("%w: %w", ErrBase58Decoding, decoded.error()));
   }
   Bytes& checked = *decoded;
-  if (checked.size() < checksumLen) return std::unexpected(errors::Error(ErrMissingChecksum));
+  if (checked.size() < kChecksumLen) return std::unexpected(errors::Error(ErrMissingChecksum));
 
-  const auto split = checked.end() - static_cast<std::ptrdiff_t>(checksumLen);
+  const auto split = checked.end() - static_cast<std::ptrdiff_t>(kChecksumLen);
   const ByteView payload(checked.begin(), split);
-  const Bytes want = hash::Checksum(payload, checksumLen);
+  const Bytes want = hash::Checksum(payload, kChecksumLen);
   if (!std::equal(split, checked.end(), want.begin()))
     return std::unexpected(errors::Error(ErrBadChecksum));
   checked.erase(split, checked.end());

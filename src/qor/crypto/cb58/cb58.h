@@ -18,12 +18,12 @@ QOR_EXPORT extern const errors::Sentinel ErrMissingChecksum;
 QOR_EXPORT extern const errors::Sentinel ErrBadChecksum;
 QOR_EXPORT extern const errors::Sentinel errEncodingOverFlow;
 
-inline constexpr std::size_t checksumLen = 4;
+inline constexpr std::size_t kChecksumLen = 4;
 
 // The largest payload Encode takes: the largest signed 32-bit value less the checksum.
-inline constexpr std::size_t maxPayloadLen = 2147483647 - checksumLen;
+inline constexpr std::size_t kMaxPayloadLen = 2147483647 - kChecksumLen;
 
-// The cb58 text of `bytes`; a payload longer than maxPayloadLen fails with errEncodingOverFlow.
+// The cb58 text of `bytes`; a payload longer than kMaxPayloadLen fails with errEncodingOverFlow.
 [[nodiscard]] QOR_EXPORT errors::Result<std::string> Encode(ByteView bytes);
 
 // The payload of a cb58 text. A text that is not Base58 fails with

@@ -151,13 +151,13 @@ TEST(Cb58Test, MalformedInputNeverCrashes) {
     }
   };
   for (std::size_t n = 0; n <= 120; ++n) {
-    std::string fromAlphabet(n, ' ');
+    std::string from_alphabet(n, ' ');
     std::string raw(n, ' ');
     for (std::size_t i = 0; i < n; ++i) {
-      fromAlphabet[i] = alphabet[rng() % alphabet.size()];
+      from_alphabet[i] = alphabet[rng() % alphabet.size()];
       raw[i] = static_cast<char>(rng());
     }
-    check(fromAlphabet);
+    check(from_alphabet);
     check(raw);
   }
   Bytes payload(64);

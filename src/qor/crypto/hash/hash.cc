@@ -16,7 +16,7 @@ constexpr errors::Sentinel ErrInvalidHashLen{"invalid hash length"};
 
 Hash256 ComputeHash256Array(ByteView buf) {
 #ifdef QOR_NO_OPENSSL
-  return sha256(buf);
+  return SHA256(buf);
 #else
   // Fetched once: an implicit fetch on every call would cost more than hashing a node ID.
   static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
@@ -40,9 +40,9 @@ Bytes Checksum(ByteView bytes, std::size_t length) {
 }
 
 errors::Result<Hash160> ToHash160(ByteView bytes) {
-  if (bytes.size() != AddrLen) {
+  if (bytes.size() != kAddrLen) {
     return std::unexpected(errors::Errorf("%w: expected %d bytes but got %d", ErrInvalidHashLen,
-                                          AddrLen, bytes.size()));
+                                          kAddrLen, bytes.size()));
   }
   Hash160 out;
   std::copy(bytes.begin(), bytes.end(), out.begin());

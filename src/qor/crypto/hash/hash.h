@@ -21,11 +21,11 @@ namespace qor::hash {
 
 QOR_EXPORT extern const errors::Sentinel ErrInvalidHashLen;
 
-inline constexpr std::size_t HashLen = 32;
-inline constexpr std::size_t AddrLen = 20;
+inline constexpr std::size_t kHashLen = 32;
+inline constexpr std::size_t kAddrLen = 20;
 
-using Hash256 = std::array<std::uint8_t, HashLen>;
-using Hash160 = std::array<std::uint8_t, AddrLen>;
+using Hash256 = std::array<std::uint8_t, kHashLen>;
+using Hash160 = std::array<std::uint8_t, kAddrLen>;
 
 // The SHA-256 digest of `buf`.
 QOR_EXPORT Hash256 ComputeHash256Array(ByteView buf);

@@ -21,7 +21,7 @@ constexpr std::array<std::uint32_t, 64> kRound = {
 constexpr std::size_t kBlock = 64;
 
 // One 64-byte block into the state.
-void compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
+void Compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
   std::array<std::uint32_t, 64> w;
   for (std::size_t t = 0; t < 16; ++t) {
     w[t] = std::uint32_t{block[4 * t]} << 24 | std::uint32_t{block[4 * t + 1]} << 16 |
@@ -52,11 +52,11 @@ void compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
 
 }  // namespace
 
-Hash256 sha256(ByteView buf) {
+Hash256 SHA256(ByteView buf) {
   std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
   std::size_t whole = buf.size() / kBlock * kBlock;
-  for (std::size_t i = 0; i < whole; i += kBlock) compress(h, buf.data() + i);
+  for (std::size_t i = 0; i < whole; i += kBlock) Compress(h, buf.data() + i);
 
   // The rest, the bit 1, zeros, and the message's length in bits in the last 8 bytes: one block,
   // or two when fewer than 9 bytes are left after the rest.
@@ -64,9 +64,9 @@ Hash256 sha256(ByteView buf) {
   const std::size_t rest = buf.size() - whole;
   if (rest != 0) std::memcpy(tail, buf.data() + whole, rest);
   tail[rest] = 0x80;
-  const std::size_t tailSize = rest + 9 <= kBlock ? kBlock : 2 * kBlock;
-  PutBigEndian(tail + tailSize - 8, std::uint64_t{buf.size()} * 8);
-  for (std::size_t i = 0; i < tailSize; i += kBlock) compress(h, tail + i);
+  const std::size_t tail_size = rest + 9 <= kBlock ? kBlock : 2 * kBlock;
+  PutBigEndian(tail + tail_size - 8, std::uint64_t{buf.size()} * 8);
+  for (std::size_t i = 0; i < tail_size; i += kBlock) Compress(h, tail + i);
 
   Hash256 out;
   for (std::size_t i = 0; i < h.size(); ++i) PutBigEndian(out.data() + 4 * i, h[i]);

@@ -8,6 +8,6 @@
 namespace qor::hash {
 
 // The SHA-256 digest of `buf`.
-Hash256 sha256(ByteView buf);
+Hash256 SHA256(ByteView buf);
 
 }  // namespace qor::hash

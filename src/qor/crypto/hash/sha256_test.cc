@@ -30,7 +30,7 @@ TEST(Sha256Test, StandardExamples) {
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(hex::Encode(sha256(FromText(c.message))), c.digest) << c.message.size();
+    EXPECT_EQ(hex::Encode(SHA256(FromText(c.message))), c.digest) << c.message.size();
   }
 }
 
@@ -39,7 +39,7 @@ TEST(Sha256Test, StandardExamples) {
 TEST(Sha256Test, AgreesWithTheBuildsDigestAtEveryLength) {
   Bytes message;
   for (std::size_t n = 0; n <= 3 * 64 + 1; ++n) {
-    EXPECT_EQ(sha256(message), ComputeHash256Array(message)) << n;
+    EXPECT_EQ(SHA256(message), ComputeHash256Array(message)) << n;
     message.push_back(static_cast<std::uint8_t>(n * 131 + 7));
   }
 }

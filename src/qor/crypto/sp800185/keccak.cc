@@ -24,7 +24,7 @@ constexpr std::array<std::uint64_t, 24> kRoundConstants = {
 constexpr std::array<int, 25> kRho = {0,  1,  62, 28, 27, 36, 44, 6,  55, 20, 3,  10, 43,
                                       25, 39, 41, 45, 15, 21, 8,  18, 2,  61, 56, 14};
 
-void keccakF1600(State& a) {
+void KeccakF1600(State& a) {
   for (const std::uint64_t rc : kRoundConstants) {
     // theta
     std::array<std::uint64_t, 5> c;
@@ -52,33 +52,33 @@ void keccakF1600(State& a) {
 }
 
 // Byte i of the rate, lanes little-endian.
-void xorByte(State& a, std::size_t i, std::uint8_t v) {
+void XorByte(State& a, std::size_t i, std::uint8_t v) {
   a[i / 8] ^= std::uint64_t{v} << (8 * (i % 8));
 }
 
-std::uint8_t getByte(const State& a, std::size_t i) {
+std::uint8_t GetByte(const State& a, std::size_t i) {
   return static_cast<std::uint8_t>(a[i / 8] >> (8 * (i % 8)));
 }
 
 }  // namespace
 
-void keccakSponge(bool shake, ByteView prefix, ByteView x, std::span<std::uint8_t> out) {
+void KeccakSponge(bool shake, ByteView prefix, ByteView x, std::span<std::uint8_t> out) {
   State a{};
   std::size_t pos = 0;
   for (const ByteView part : {prefix, x}) {
     for (const std::uint8_t v : part) {
-      xorByte(a, pos, v);
-      if (++pos == kRate) keccakF1600(a), pos = 0;
+      XorByte(a, pos, v);
+      if (++pos == kRate) KeccakF1600(a), pos = 0;
     }
   }
   // The domain bits (SHAKE 1111, cSHAKE 00), then pad10*1.
-  xorByte(a, pos, shake ? 0x1f : 0x04);
-  xorByte(a, kRate - 1, 0x80);
-  keccakF1600(a);
+  XorByte(a, pos, shake ? 0x1f : 0x04);
+  XorByte(a, kRate - 1, 0x80);
+  KeccakF1600(a);
   pos = 0;
   for (std::uint8_t& v : out) {
-    if (pos == kRate) keccakF1600(a), pos = 0;
-    v = getByte(a, pos++);
+    if (pos == kRate) KeccakF1600(a), pos = 0;
+    v = GetByte(a, pos++);
   }
 }
 

@@ -15,10 +15,10 @@ namespace qor::sp800185 {
 using Sponge = void (*)(bool shake, ByteView prefix, ByteView x, std::span<std::uint8_t> out);
 
 // The sponge written here.
-void keccakSponge(bool shake, ByteView prefix, ByteView x, std::span<std::uint8_t> out);
+void KeccakSponge(bool shake, ByteView prefix, ByteView x, std::span<std::uint8_t> out);
 
 // cSHAKE256 (SHAKE256 for empty `n` and `s`) on `sponge`.
-Bytes cSHAKE256On(Sponge sponge, ByteView x, std::size_t out_len, std::string_view n,
+Bytes CSHAKE256On(Sponge sponge, ByteView x, std::size_t out_len, std::string_view n,
                   std::string_view s);
 
 }  // namespace qor::sp800185

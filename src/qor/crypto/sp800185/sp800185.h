@@ -34,10 +34,10 @@ QOR_EXPORT Bytes rightEncodeSP800185Profile(std::uint64_t x);
 QOR_EXPORT Bytes encodeStringSP800185Profile(ByteView s);
 
 // cSHAKE256 with function name `n` and customisation `s`, squeezing `out_len` bytes.
-QOR_EXPORT Bytes cSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string_view s);
+QOR_EXPORT Bytes CSHAKE256(ByteView x, std::size_t out_len, std::string_view n, std::string_view s);
 
 // The message TupleHash absorbs: each element as encode_string, then right_encode(8 * out_len).
-QOR_EXPORT Bytes tupleHashMessage(std::span<const Bytes> tuple, std::size_t out_len);
+QOR_EXPORT Bytes TupleHashMessage(std::span<const Bytes> tuple, std::size_t out_len);
 
 // TupleHash256 of `tuple` with customisation `s`, `out_len` bytes long.
 QOR_EXPORT Bytes TupleHash256(std::span<const Bytes> tuple, std::size_t out_len,

@@ -10,7 +10,7 @@
 namespace qor::sp800185 {
 namespace {
 
-Bytes seq(std::uint8_t first, std::size_t n) {
+Bytes Seq(std::uint8_t first, std::size_t n) {
   Bytes out(n);
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(first + i);
   return out;
@@ -50,17 +50,17 @@ TEST(SP800185EncodingTest, EncodeStringPrefixesTheBitLength) {
 
 // The cSHAKE256 and TupleHash256 samples published with NIST SP 800-185.
 TEST(SP800185HashTest, NISTCSHAKE256Samples) {
-  EXPECT_EQ(hex::Encode(cSHAKE256(seq(0, 4), 64, "", "Email Signature")),
+  EXPECT_EQ(hex::Encode(CSHAKE256(Seq(0, 4), 64, "", "Email Signature")),
             "d008828e2b80ac9d2218ffee1d070c48b8e4c87bff32c9699d5b6896eee0edd1"
             "64020e2be0560858d9c00c037e34a96937c561a74c412bb4c746469527281c8c");
-  EXPECT_EQ(hex::Encode(cSHAKE256(seq(0, 200), 64, "", "Email Signature")),
+  EXPECT_EQ(hex::Encode(CSHAKE256(Seq(0, 200), 64, "", "Email Signature")),
             "07dc27b11e51fbac75bc7b3c1d983e8b4b85fb1defaf218912ac86430273091"
             "727f42b17ed1df63e8ec118f04b23633c1dfb1574c8fb55cb45da8e25afb092bb");
 }
 
 TEST(SP800185HashTest, NISTTupleHash256Samples) {
-  const std::vector<Bytes> two = {seq(0x00, 3), seq(0x10, 6)};
-  const std::vector<Bytes> three = {seq(0x00, 3), seq(0x10, 6), seq(0x20, 9)};
+  const std::vector<Bytes> two = {Seq(0x00, 3), Seq(0x10, 6)};
+  const std::vector<Bytes> three = {Seq(0x00, 3), Seq(0x10, 6), Seq(0x20, 9)};
   EXPECT_EQ(hex::Encode(TupleHash256(two, 64, "")),
             "cfb7058caca5e668f81a12a20a2195ce97a925f1dba3e7449a56f82201ec6073"
             "11ac2696b1ab5ea2352df1423bde7bd4bb78c9aed1a853c78672f9eb23bbe194");
@@ -73,21 +73,21 @@ TEST(SP800185HashTest, NISTTupleHash256Samples) {
 }
 
 TEST(SP800185HashTest, EmptyNameAndCustomisationIsSHAKE256) {
-  EXPECT_EQ(hex::Encode(cSHAKE256({}, 32, "", "")),
+  EXPECT_EQ(hex::Encode(CSHAKE256({}, 32, "", "")),
             "46b9dd2b0ba88d13233b3feb743eeb243fcd52ea62b81b82b50c27646ed5762f");
   // A function name alone already makes it cSHAKE, not SHAKE.
-  EXPECT_NE(cSHAKE256({}, 32, "N", ""), cSHAKE256({}, 32, "", ""));
+  EXPECT_NE(CSHAKE256({}, 32, "N", ""), CSHAKE256({}, 32, "", ""));
 }
 
 TEST(SP800185HashTest, OutputLengths) {
-  EXPECT_TRUE(cSHAKE256(seq(0, 4), 0, "", "Email Signature").empty());
+  EXPECT_TRUE(CSHAKE256(Seq(0, 4), 0, "", "Email Signature").empty());
   // An XOF: a shorter output is a prefix of a longer one, across the 136-byte rate too.
-  const Bytes longer = cSHAKE256(seq(0, 4), 300, "", "Email Signature");
-  const Bytes shorter = cSHAKE256(seq(0, 4), 64, "", "Email Signature");
+  const Bytes longer = CSHAKE256(Seq(0, 4), 300, "", "Email Signature");
+  const Bytes shorter = CSHAKE256(Seq(0, 4), 64, "", "Email Signature");
   ASSERT_EQ(longer.size(), 300u);
   EXPECT_EQ(Bytes(longer.begin(), longer.begin() + 64), shorter);
   // TupleHash binds L into the message, so its outputs are not prefixes of each other.
-  const std::vector<Bytes> two = {seq(0x00, 3), seq(0x10, 6)};
+  const std::vector<Bytes> two = {Seq(0x00, 3), Seq(0x10, 6)};
   const Bytes t48 = TupleHash256(two, 48, "");
   const Bytes t64 = TupleHash256(two, 64, "");
   EXPECT_NE(t48, Bytes(t64.begin(), t64.begin() + 48));
@@ -98,9 +98,9 @@ TEST(SP800185HashTest, TupleMessageKeepsElementBoundaries) {
   const std::vector<Bytes> a = {Bytes{1, 2}, Bytes{3}};
   const std::vector<Bytes> b = {Bytes{1}, Bytes{2, 3}};
   const std::vector<Bytes> c = {Bytes{1, 2, 3}, Bytes{}};
-  EXPECT_EQ(hex::Encode(tupleHashMessage(a, 48)), "01100102010803018002");
-  EXPECT_EQ(hex::Encode(tupleHashMessage(b, 48)), "01080101100203018002");
-  EXPECT_EQ(hex::Encode(tupleHashMessage(c, 48)), "01180102030100018002");
+  EXPECT_EQ(hex::Encode(TupleHashMessage(a, 48)), "01100102010803018002");
+  EXPECT_EQ(hex::Encode(TupleHashMessage(b, 48)), "01080101100203018002");
+  EXPECT_EQ(hex::Encode(TupleHashMessage(c, 48)), "01180102030100018002");
   EXPECT_NE(TupleHash256(a, 48, "S"), TupleHash256(b, 48, "S"));
   EXPECT_NE(TupleHash256(a, 48, "S"), TupleHash256(c, 48, "S"));
 }

@@ -40,8 +40,8 @@ pub fn names() -> impl Iterator<Item = &'static str> {
     OPERATIONS.iter().map(|op| op.name)
 }
 
-/// The input keys of operation `name` (the corpus tests tell a row's inputs from its outputs
-/// with it).
+/// The input keys of operation `name` (the corpus tests hold them to the extended suite's
+/// description of the operations).
 #[allow(dead_code)]
 pub fn inputs(name: &str) -> Option<&'static [&'static str]> {
     OPERATIONS

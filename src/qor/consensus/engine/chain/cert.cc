@@ -38,7 +38,7 @@ std::uint8_t* PutID(std::uint8_t* p, const ids::ID& id) {
 
 // The checks of vote i that need no signature work: its voter above the one before, and an
 // accept vote.
-errors::Status cheapCheck(const std::vector<SignedVote>& votes, std::size_t i) {
+errors::Status CheapCheck(const std::vector<SignedVote>& votes, std::size_t i) {
   using errors::Errorf;
   if (i > 0 && !(votes[i - 1].NodeID < votes[i].NodeID)) {
     return std::unexpected(Errorf("%w: vote %d", ErrQCNotStrictlyIncreasing, i));
@@ -77,15 +77,15 @@ void PutCanonicalVoteMessage(std::span<std::uint8_t, kCanonicalVoteMessageSize> 
 Bytes CanonicalVoteMessage(const VotePosition& pos) { return canonicalVoteMessageFor(pos, true); }
 
 std::size_t VoteVerifier::FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
-                                           std::uint64_t epochHeight) const {
+                                           std::uint64_t epoch_height) const {
   for (std::size_t i = 0; i < votes.size(); ++i) {
-    if (!VerifyVote(votes[i].NodeID, msg, votes[i].Signature, epochHeight)) return i;
+    if (!VerifyVote(votes[i].NodeID, msg, votes[i].Signature, epoch_height)) return i;
   }
   return votes.size();
 }
 
 errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
-                      std::uint64_t epochHeight) {
+                      std::uint64_t epoch_height) {
   using errors::Errorf;
   if (qc == nullptr) return std::unexpected(errors::Error(ErrQCNil));
   if (verifier == nullptr) return std::unexpected(errors::Error(ErrQCVerifierNil));
@@ -109,12 +109,12 @@ errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
   std::size_t k = 0;
   errors::Status refusal = errors::Ok();
   while (k < votes.size()) {
-    refusal = cheapCheck(votes, k);
+    refusal = CheapCheck(votes, k);
     if (!refusal) break;
     ++k;
   }
   const std::size_t bad =
-      k == 0 ? 0 : verifier->FirstInvalidVote(std::span(votes).first(k), msg, epochHeight);
+      k == 0 ? 0 : verifier->FirstInvalidVote(std::span(votes).first(k), msg, epoch_height);
   if (bad < k) {
     return std::unexpected(
         Errorf("%w: vote %d voter %s", ErrQCSigInvalid, bad, votes[bad].NodeID.String()));
@@ -130,19 +130,19 @@ errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
 }
 
 errors::Status VerifyForPolicy(const QuorumCert* qc, const VoteVerifier* verifier,
-                               std::uint64_t epochHeight, std::uint32_t requiredThreshold,
-                               Finality acceptedTier) {
+                               std::uint64_t epoch_height, std::uint32_t required_threshold,
+                               Finality accepted_tier) {
   using errors::Errorf;
-  if (auto verified = Verify(qc, verifier, epochHeight); !verified) return verified;
-  if (requiredThreshold == 0) return std::unexpected(errors::Error(ErrQCPolicyThresholdZero));
-  if (qc->Tier != acceptedTier) {
+  if (auto verified = Verify(qc, verifier, epoch_height); !verified) return verified;
+  if (required_threshold == 0) return std::unexpected(errors::Error(ErrQCPolicyThresholdZero));
+  if (qc->Tier != accepted_tier) {
     return std::unexpected(Errorf("%w: tier=%s want %s", ErrQCTierNotAccepted, String(qc->Tier),
-                                  String(acceptedTier)));
+                                  String(accepted_tier)));
   }
   // Verify accepted, so every vote is a verified accept vote by a distinct voter.
-  if (qc->Votes.size() < requiredThreshold) {
+  if (qc->Votes.size() < required_threshold) {
     return std::unexpected(Errorf("%w: have %d need %d", ErrQCBelowRequiredThreshold,
-                                  qc->Votes.size(), requiredThreshold));
+                                  qc->Votes.size(), required_threshold));
   }
   return errors::Ok();
 }

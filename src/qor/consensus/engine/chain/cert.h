@@ -86,14 +86,15 @@ class QOR_EXPORT VoteVerifier {
   virtual ~VoteVerifier() = default;
 
   [[nodiscard]] virtual bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
-                                        std::uint64_t epochHeight) const = 0;
+                                        std::uint64_t epoch_height) const = 0;
 
   // The index of the first vote whose signature VerifyVote(vote.NodeID, msg, vote.Signature,
-  // epochHeight) would refuse, or votes.size() when it would accept them all. Accept flags are
+  // epoch_height) would refuse, or votes.size() when it would accept them all. Accept flags are
   // not read. By default VerifyVote is asked vote by vote, in order, up to the first refusal; an
   // override gives the same answers.
   [[nodiscard]] virtual std::size_t FirstInvalidVote(std::span<const SignedVote> votes,
-                                                     ByteView msg, std::uint64_t epochHeight) const;
+                                                     ByteView msg,
+                                                     std::uint64_t epoch_height) const;
 };
 
 QOR_EXPORT extern const errors::Sentinel ErrQCNil;
@@ -117,7 +118,7 @@ QOR_EXPORT extern const errors::Sentinel ErrQCUnknownTier;
 //   ErrQCNotStrictlyIncreasing "%w: vote %d" (node IDs must strictly increase),
 //   ErrQCVoteNotAccept "%w: vote %d voter %s", ErrQCSigInvalid "%w: vote %d voter %s";
 //   finally ErrQCBelowThreshold "%w: have %d need %d".
-// The accept message is built once and every vote is checked against it, with `epochHeight`
+// The accept message is built once and every vote is checked against it, with `epoch_height`
 // unchanged. The order and accept checks of all votes run first, to the first vote k they refuse
 // (if any); then the verifier's FirstInvalidVote judges the signatures of votes 0 to k - 1 in one
 // call, and a bad one among them is reported, else the refusal at k. The verdict and its text are
@@ -132,7 +133,7 @@ QOR_EXPORT extern const errors::Sentinel ErrQCUnknownTier;
 // declares threshold 1 and carries one valid vote passes. A node must judge a certificate against
 // its own quorum and tier with VerifyForPolicy, and must not trust the unsigned IDs.
 [[nodiscard]] QOR_EXPORT errors::Status Verify(const QuorumCert* qc, const VoteVerifier* verifier,
-                                               std::uint64_t epochHeight);
+                                               std::uint64_t epoch_height);
 
 QOR_EXPORT extern const errors::Sentinel ErrQCPolicyThresholdZero;
 QOR_EXPORT extern const errors::Sentinel ErrQCBelowRequiredThreshold;
@@ -141,14 +142,14 @@ QOR_EXPORT extern const errors::Sentinel ErrQCTierNotAccepted;
 // Verify, then the caller's policy: Verify's refusal, if any, comes first, with its text
 // unchanged. Then a required threshold of 0 is refused as the caller's error
 // (ErrQCPolicyThresholdZero): a quorum of nobody proves nothing. Then a tier other than
-// `acceptedTier` is refused with ErrQCTierNotAccepted "%w: tier=%s want %s" (an accepted tier
+// `accepted_tier` is refused with ErrQCTierNotAccepted "%w: tier=%s want %s" (an accepted tier
 // other than Vesk or Orrin refuses every certificate), and fewer verified distinct accept votes
-// than `requiredThreshold` with ErrQCBelowRequiredThreshold "%w: have %d need %d", whatever
+// than `required_threshold` with ErrQCBelowRequiredThreshold "%w: have %d need %d", whatever
 // threshold the certificate declares.
 [[nodiscard]] QOR_EXPORT errors::Status VerifyForPolicy(const QuorumCert* qc,
                                                         const VoteVerifier* verifier,
-                                                        std::uint64_t epochHeight,
-                                                        std::uint32_t requiredThreshold,
-                                                        Finality acceptedTier);
+                                                        std::uint64_t epoch_height,
+                                                        std::uint32_t required_threshold,
+                                                        Finality accepted_tier);
 
 }  // namespace qor::chain

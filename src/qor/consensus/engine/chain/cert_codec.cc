@@ -28,13 +28,13 @@ constexpr bool FitsField(std::size_t n) { return n <= std::numeric_limits<std::u
 
 }  // namespace
 
-errors::Result<std::uint32_t> qcVoteCountField(std::size_t count) {
+errors::Result<std::uint32_t> QCVoteCountField(std::size_t count) {
   if (!FitsField(count))
     return std::unexpected(errors::Errorf("%w: %d votes", ErrQCTooLarge, count));
   return static_cast<std::uint32_t>(count);
 }
 
-errors::Result<std::uint32_t> qcSignatureLengthField(std::size_t vote, std::size_t length) {
+errors::Result<std::uint32_t> QCSignatureLengthField(std::size_t vote, std::size_t length) {
   if (!FitsField(length)) {
     return std::unexpected(
         errors::Errorf("%w: vote %d signature of %d bytes", ErrQCTooLarge, vote, length));
@@ -44,7 +44,7 @@ errors::Result<std::uint32_t> qcSignatureLengthField(std::size_t vote, std::size
 
 errors::Result<Bytes> MarshalBinary(const QuorumCert* qc) {
   if (qc == nullptr) return std::unexpected(errors::Error(ErrQCNil));
-  const auto count = qcVoteCountField(qc->Votes.size());
+  const auto count = QCVoteCountField(qc->Votes.size());
   if (!count) return std::unexpected(count.error());
 
   Bytes out;
@@ -68,7 +68,7 @@ errors::Result<Bytes> MarshalBinary(const QuorumCert* qc) {
 
   for (std::size_t i = 0; i < qc->Votes.size(); ++i) {
     const SignedVote& vote = qc->Votes[i];
-    const auto length = qcSignatureLengthField(i, vote.Signature.size());
+    const auto length = QCSignatureLengthField(i, vote.Signature.size());
     if (!length) return std::unexpected(length.error());
     AppendBytes(out, vote.NodeID.bytes);
     out.push_back(vote.Accept ? 0x01 : 0x00);

@@ -74,9 +74,9 @@ TEST(MarshalBinaryTest, PositionIsWrittenAsStoredWithoutSubstitution) {
   // encoding writes all seven IDs as stored.
   QuorumCert zero;
   zero.Threshold = 1;
-  const auto zeroWire = MarshalBinary(&zero);
-  ASSERT_TRUE(zeroWire);
-  EXPECT_EQ(hex::Encode(ByteView(*zeroWire).subspan(4, 268)), Repeat("00", 268));
+  const auto zero_wire = MarshalBinary(&zero);
+  ASSERT_TRUE(zero_wire);
+  EXPECT_EQ(hex::Encode(ByteView(*zero_wire).subspan(4, 268)), Repeat("00", 268));
 
   QuorumCert qc = DistinctCert();
   qc.Position.CanonicalID = ids::Empty;
@@ -150,15 +150,15 @@ TEST(MarshalBinaryTest, AbsentCertificateIsErrQCNil) {
 
 TEST(MarshalBinaryTest, LengthFieldsRefuseWhatDoesNotFitInsteadOfWrapping) {
   constexpr std::size_t kMax = 0xFFFFFFFF;
-  EXPECT_EQ(qcVoteCountField(kMax), 0xFFFFFFFFu);
-  EXPECT_EQ(qcSignatureLengthField(7, kMax), 0xFFFFFFFFu);
+  EXPECT_EQ(QCVoteCountField(kMax), 0xFFFFFFFFu);
+  EXPECT_EQ(QCSignatureLengthField(7, kMax), 0xFFFFFFFFu);
 
-  const auto count = qcVoteCountField(kMax + 1);
+  const auto count = QCVoteCountField(kMax + 1);
   ASSERT_FALSE(count);
   EXPECT_TRUE(count.error().Is(ErrQCTooLarge));
   EXPECT_EQ(count.error().Text(), "chain: quorum cert too large to encode: 4294967296 votes");
 
-  const auto length = qcSignatureLengthField(7, kMax + 2);
+  const auto length = QCSignatureLengthField(7, kMax + 2);
   ASSERT_FALSE(length);
   EXPECT_TRUE(length.error().Is(ErrQCTooLarge));
   EXPECT_EQ(length.error().Text(),
@@ -210,7 +210,7 @@ TEST(UnmarshalBinaryTest, RefusesMalformedInputNamingTheOffset) {
     std::copy(bytes.begin(), bytes.end(), w.begin() + static_cast<std::ptrdiff_t>(at));
     return w;
   };
-  const auto hugeCount = [](Bytes w) {
+  const auto huge_count = [](Bytes w) {
     std::fill(w.begin() + 276, w.begin() + 280, 0xFF);
     return w;
   };
@@ -231,9 +231,9 @@ TEST(UnmarshalBinaryTest, RefusesMalformedInputNamingTheOffset) {
       {"last record short by one", first(425), ErrQCVoteTruncated,
        "vote 1 of 2 at offset 401, 24 bytes left"},
       // Were the count to size the vote list, these two would ask for some 200 GB.
-      {"count 0xffffffff, no records", hugeCount(first(280)), ErrQCVoteTruncated,
+      {"count 0xffffffff, no records", huge_count(first(280)), ErrQCVoteTruncated,
        "vote 0 of 4294967295 at offset 280, 0 bytes left"},
-      {"count 0xffffffff, two records", hugeCount(wire), ErrQCVoteTruncated,
+      {"count 0xffffffff, two records", huge_count(wire), ErrQCVoteTruncated,
        "vote 2 of 4294967295 at offset 426, 0 bytes left"},
       {"accept byte 2", with(300, {0x02}), ErrQCAcceptByte, "vote 0 at offset 300: 0x02"},
       {"accept byte 0xff", with(421, {0xFF}), ErrQCAcceptByte, "vote 1 at offset 421: 0xff"},

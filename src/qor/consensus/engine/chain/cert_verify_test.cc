@@ -65,7 +65,7 @@ class RecordingVerifier final : public VoteVerifier {
     ids::NodeID voter;
     Bytes msg;
     Bytes sig;
-    std::uint64_t epochHeight;
+    std::uint64_t epoch_height;
   };
 
   explicit RecordingVerifier(const std::vector<ids::NodeID>& known) {
@@ -73,15 +73,15 @@ class RecordingVerifier final : public VoteVerifier {
   }
 
   bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
-                  std::uint64_t epochHeight) const override {
+                  std::uint64_t epoch_height) const override {
     calls_.push_back(
-        {voter, Bytes(msg.begin(), msg.end()), Bytes(sig.begin(), sig.end()), epochHeight});
+        {voter, Bytes(msg.begin(), msg.end()), Bytes(sig.begin(), sig.end()), epoch_height});
     const auto it = known_.find(voter);
     return it != known_.end() &&
            std::equal(sig.begin(), sig.end(), it->second.begin(), it->second.end());
   }
 
-  const std::vector<Call>& calls() const { return calls_; }
+  const std::vector<Call>& Calls() const { return calls_; }
 
  private:
   std::map<ids::NodeID, Bytes> known_;
@@ -91,7 +91,7 @@ class RecordingVerifier final : public VoteVerifier {
 // VerifyVote was called exactly for votes 0 to n - 1 of `qc`, in order, each with the vote's own
 // voter and signature, the certificate's accept message and the epoch height unchanged.
 void ExpectCalledForFirst(const RecordingVerifier& verifier, const QuorumCert& qc, std::size_t n) {
-  const auto& calls = verifier.calls();
+  const auto& calls = verifier.Calls();
   ASSERT_EQ(calls.size(), n);
   const Bytes msg = CanonicalVoteMessage(qc.Position);
   for (std::size_t i = 0; i < n; ++i) {
@@ -99,7 +99,7 @@ void ExpectCalledForFirst(const RecordingVerifier& verifier, const QuorumCert& q
     EXPECT_EQ(calls[i].voter, qc.Votes[i].NodeID);
     EXPECT_EQ(calls[i].sig, qc.Votes[i].Signature);
     EXPECT_EQ(calls[i].msg, msg);
-    EXPECT_EQ(calls[i].epochHeight, kEpoch);
+    EXPECT_EQ(calls[i].epoch_height, kEpoch);
   }
 }
 
@@ -115,8 +115,8 @@ struct RefusalCase {
   const errors::Sentinel* want;
   std::string text;
   std::size_t calls;  // VerifyVote was called for votes 0 to calls - 1
-  bool absentCert = false;
-  bool absentVerifier = false;
+  bool absent_cert = false;
+  bool absent_verifier = false;
 };
 
 TEST(VerifyTest, EveryRefusalInOrderWithItsTextAndNoSignatureWorkAfterIt) {
@@ -124,10 +124,10 @@ TEST(VerifyTest, EveryRefusalInOrderWithItsTextAndNoSignatureWorkAfterIt) {
   const auto tier = [](std::uint8_t t) {
     return [t](QuorumCert& qc) { qc.Tier = static_cast<Finality>(t); };
   };
-  const std::string tierText =
+  const std::string tier_text =
       "chain: quorum cert finality tier is not Vesk or Orrin (a cert attests exactly one of the "
       "two accept/export tiers): tier=";
-  const std::string sigText = "chain: cert vote signature failed verification: vote ";
+  const std::string sig_text = "chain: cert vote signature failed verification: vote ";
 
   const RefusalCase cases[] = {
       {"absent certificate", none, &ErrQCNil, "chain: nil quorum cert", 0, true},
@@ -146,11 +146,11 @@ TEST(VerifyTest, EveryRefusalInOrderWithItsTextAndNoSignatureWorkAfterIt) {
        &ErrQCVersion, "chain: quorum cert version mismatch: got 65535 want 3", 0},
       {"type", [](QuorumCert& qc) { qc.Type = static_cast<QCType>(127); }, &ErrQCType,
        "chain: quorum cert type mismatch: got 127 want 1", 0},
-      {"tier ambrel", tier(0), &ErrQCUnknownTier, tierText + "ambrel", 0},
-      {"tier rusk", tier(1), &ErrQCUnknownTier, tierText + "rusk", 0},
-      {"tier dalm", tier(4), &ErrQCUnknownTier, tierText + "dalm", 0},
-      {"tier 5", tier(5), &ErrQCUnknownTier, tierText + "unknown", 0},
-      {"tier 255", tier(255), &ErrQCUnknownTier, tierText + "unknown", 0},
+      {"tier ambrel", tier(0), &ErrQCUnknownTier, tier_text + "ambrel", 0},
+      {"tier rusk", tier(1), &ErrQCUnknownTier, tier_text + "rusk", 0},
+      {"tier dalm", tier(4), &ErrQCUnknownTier, tier_text + "dalm", 0},
+      {"tier 5", tier(5), &ErrQCUnknownTier, tier_text + "unknown", 0},
+      {"tier 255", tier(255), &ErrQCUnknownTier, tier_text + "unknown", 0},
       {"threshold zero before no votes",
        [](QuorumCert& qc) {
          qc.Threshold = 0;
@@ -175,18 +175,18 @@ TEST(VerifyTest, EveryRefusalInOrderWithItsTextAndNoSignatureWorkAfterIt) {
       {"reject vote", [](QuorumCert& qc) { qc.Votes[1].Accept = false; }, &ErrQCVoteNotAccept,
        std::string("chain: cert carries a non-accept vote: vote 1 voter ") + kNode2, 1},
       {"flipped signature byte", [](QuorumCert& qc) { qc.Votes[1].Signature[0] ^= 0x01; },
-       &ErrQCSigInvalid, sigText + "1 voter " + kNode2, 2},
+       &ErrQCSigInvalid, sig_text + "1 voter " + kNode2, 2},
       {"signature of another vote",
        [](QuorumCert& qc) { qc.Votes[3].Signature = qc.Votes[0].Signature; }, &ErrQCSigInvalid,
-       sigText + "3 voter " + kNode4, 4},
+       sig_text + "3 voter " + kNode4, 4},
       {"empty signature", [](QuorumCert& qc) { qc.Votes[0].Signature.clear(); }, &ErrQCSigInvalid,
-       sigText + "0 voter " + kNode1, 1},
+       sig_text + "0 voter " + kNode1, 1},
       {"unknown voter",
        [](QuorumCert& qc) {
          qc.Votes[3].NodeID = Far();
          qc.Votes[3].Signature = GoodSignature(Far());
        },
-       &ErrQCSigInvalid, sigText + "3 voter " + kFar, 4},
+       &ErrQCSigInvalid, sig_text + "3 voter " + kFar, 4},
       {"below threshold", [](QuorumCert& qc) { qc.Threshold = 5; }, &ErrQCBelowThreshold,
        "chain: distinct accept votes below quorum threshold (alpha): have 4 need 5", 4},
   };
@@ -199,7 +199,7 @@ TEST(VerifyTest, EveryRefusalInOrderWithItsTextAndNoSignatureWorkAfterIt) {
     const QuorumCert before = qc;
 
     const errors::Status got =
-        Verify(c.absentCert ? nullptr : &qc, c.absentVerifier ? nullptr : &verifier, kEpoch);
+        Verify(c.absent_cert ? nullptr : &qc, c.absent_verifier ? nullptr : &verifier, kEpoch);
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().Text(), c.text);
     for (const errors::Sentinel* s : qor::testing::kVerifySentinels) {
@@ -240,46 +240,46 @@ TEST(VerifyTest, AcceptsAtLeastThresholdSortedAcceptVotesAtVeskOrOrrin) {
 // before the first order or accept refusal, and never asks VerifyVote.
 class BatchOnly final : public VoteVerifier {
  public:
-  explicit BatchOnly(std::size_t firstInvalid) : firstInvalid_(firstInvalid) {}
+  explicit BatchOnly(std::size_t first_invalid) : first_invalid_(first_invalid) {}
   bool VerifyVote(ids::NodeID, ByteView, ByteView, std::uint64_t) const override {
     ADD_FAILURE() << "VerifyVote asked of a verifier that judges votes at once";
     return false;
   }
   std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
-                               std::uint64_t epochHeight) const override {
+                               std::uint64_t epoch_height) const override {
     asked.push_back(votes.size());
     EXPECT_EQ(Bytes(msg.begin(), msg.end()), CanonicalVoteMessage(Position()));
-    EXPECT_EQ(epochHeight, kEpoch);
-    return std::min(firstInvalid_, votes.size());
+    EXPECT_EQ(epoch_height, kEpoch);
+    return std::min(first_invalid_, votes.size());
   }
   mutable std::vector<std::size_t> asked;  // the number of votes of each call
 
  private:
-  std::size_t firstInvalid_;
+  std::size_t first_invalid_;
 };
 
 TEST(VerifyTest, AVerifierThatJudgesVotesAtOnceIsAskedOnce) {
   struct Case {
     std::string name;
-    std::size_t firstInvalid;
-    bool rejectVote2;
+    std::size_t first_invalid;
+    bool reject_vote2;
     std::string text;  // empty: accepted
   };
-  const std::string sigText = "chain: cert vote signature failed verification: vote ";
+  const std::string sig_text = "chain: cert vote signature failed verification: vote ";
   const Case cases[] = {
       {"all valid", 4, false, ""},
-      {"vote 1 invalid", 1, false, sigText + "1 voter " + kNode2},
-      {"a bad signature before a reject vote", 0, true, sigText + "0 voter " + kNode1},
+      {"vote 1 invalid", 1, false, sig_text + "1 voter " + kNode2},
+      {"a bad signature before a reject vote", 0, true, sig_text + "0 voter " + kNode1},
       {"a reject vote after good signatures", 4, true,
        "chain: cert carries a non-accept vote: vote 2 voter " + Node(3).String()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QuorumCert qc = Base();
-    if (c.rejectVote2) qc.Votes[2].Accept = false;
-    const BatchOnly verifier(c.firstInvalid);
+    if (c.reject_vote2) qc.Votes[2].Accept = false;
+    const BatchOnly verifier(c.first_invalid);
     const errors::Status got = Verify(&qc, &verifier, kEpoch);
-    EXPECT_EQ(verifier.asked, std::vector<std::size_t>{c.rejectVote2 ? 2u : 4u});
+    EXPECT_EQ(verifier.asked, std::vector<std::size_t>{c.reject_vote2 ? 2u : 4u});
     if (c.text.empty()) {
       EXPECT_TRUE(got.has_value()) << got.error().Text();
     } else {

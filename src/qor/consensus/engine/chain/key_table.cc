@@ -43,14 +43,14 @@ errors::Result<KeyTable> KeyTable::FromKeys(
 }
 
 bool KeyTable::VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
-                          std::uint64_t /*epochHeight*/) const {
+                          std::uint64_t /*epoch_height*/) const {
   const auto it = keys_.find(voter);
   if (it == keys_.end()) return false;
   const auto decoded = bls::SignatureFromBytes(sig);
   return decoded && bls::Verify(it->second, *decoded, msg);
 }
 
-void KeyTable::appendBatch(std::span<const SignedVote> votes,
+void KeyTable::AppendBatch(std::span<const SignedVote> votes,
                            std::vector<bls::KeyedSignatureBytes>& batch) const {
   for (const SignedVote& vote : votes) {
     const auto it = keys_.find(vote.NodeID);
@@ -60,23 +60,23 @@ void KeyTable::appendBatch(std::span<const SignedVote> votes,
 }
 
 std::size_t KeyTable::FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
-                                       std::uint64_t /*epochHeight*/) const {
+                                       std::uint64_t /*epoch_height*/) const {
   std::vector<bls::KeyedSignatureBytes> batch;
   batch.reserve(votes.size());
-  appendBatch(votes, batch);
+  AppendBatch(votes, batch);
   return bls::FirstInvalidSignature(batch, msg, nullptr);
 }
 
 bool KeyTableOnWorkers::VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
-                                   std::uint64_t epochHeight) const {
-  return table_.VerifyVote(voter, msg, sig, epochHeight);
+                                   std::uint64_t epoch_height) const {
+  return table_.VerifyVote(voter, msg, sig, epoch_height);
 }
 
 std::size_t KeyTableOnWorkers::FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
-                                                std::uint64_t /*epochHeight*/) const {
+                                                std::uint64_t /*epoch_height*/) const {
   std::vector<bls::KeyedSignatureBytes> batch;
   batch.reserve(votes.size());
-  table_.appendBatch(votes, batch);
+  table_.AppendBatch(votes, batch);
   return bls::FirstInvalidSignature(batch, msg, workers_);
 }
 
@@ -97,11 +97,11 @@ class Recording final : public VoteVerifier {
       : table_(table), asked_(asked) {}
 
   [[nodiscard]] bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
-                                std::uint64_t epochHeight) const override {
-    return table_.VerifyVote(voter, msg, sig, epochHeight);
+                                std::uint64_t epoch_height) const override {
+    return table_.VerifyVote(voter, msg, sig, epoch_height);
   }
   [[nodiscard]] std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
-                                             std::uint64_t /*epochHeight*/) const override {
+                                             std::uint64_t /*epoch_height*/) const override {
     asked_ = SignatureCheck{votes, Bytes(msg.begin(), msg.end())};
     return votes.size();
   }
@@ -114,30 +114,30 @@ class Recording final : public VoteVerifier {
 // The table's verifier, but FirstInvalidVote answers what was found for it.
 class Answered final : public VoteVerifier {
  public:
-  Answered(const KeyTable& table, std::size_t firstInvalid)
-      : table_(table), firstInvalid_(firstInvalid) {}
+  Answered(const KeyTable& table, std::size_t first_invalid)
+      : table_(table), first_invalid_(first_invalid) {}
 
   [[nodiscard]] bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
-                                std::uint64_t epochHeight) const override {
-    return table_.VerifyVote(voter, msg, sig, epochHeight);
+                                std::uint64_t epoch_height) const override {
+    return table_.VerifyVote(voter, msg, sig, epoch_height);
   }
   [[nodiscard]] std::size_t FirstInvalidVote(std::span<const SignedVote> /*votes*/,
                                              ByteView /*msg*/,
-                                             std::uint64_t /*epochHeight*/) const override {
-    return firstInvalid_;
+                                             std::uint64_t /*epoch_height*/) const override {
+    return first_invalid_;
   }
 
  private:
   const KeyTable& table_;
-  std::size_t firstInvalid_;
+  std::size_t first_invalid_;
 };
 
 }  // namespace
 
 std::vector<errors::Status> VerifyManyForPolicy(std::span<const QuorumCert* const> certs,
-                                                const KeyTable& table, std::uint64_t epochHeight,
-                                                std::uint32_t requiredThreshold,
-                                                Finality acceptedTier, bls::Workers* workers) {
+                                                const KeyTable& table, std::uint64_t epoch_height,
+                                                std::uint32_t required_threshold,
+                                                Finality accepted_tier, bls::Workers* workers) {
   // Each certificate judged as though its signatures held, which is its verdict when they do;
   // meanwhile the signature check it needs is recorded.
   std::vector<errors::Status> verdicts;
@@ -148,7 +148,7 @@ std::vector<errors::Status> VerifyManyForPolicy(std::span<const QuorumCert* cons
     std::optional<SignatureCheck> asked;
     const Recording recording(table, asked);
     verdicts.push_back(
-        VerifyForPolicy(certs[i], &recording, epochHeight, requiredThreshold, acceptedTier));
+        VerifyForPolicy(certs[i], &recording, epoch_height, required_threshold, accepted_tier));
     if (asked) {
       asking.push_back(i);
       checks.push_back(*std::move(asked));
@@ -159,7 +159,7 @@ std::vector<errors::Status> VerifyManyForPolicy(std::span<const QuorumCert* cons
   std::vector<std::size_t> starts;
   for (const SignatureCheck& check : checks) {
     starts.push_back(entries.size());
-    table.appendBatch(check.votes, entries);
+    table.AppendBatch(check.votes, entries);
   }
   starts.push_back(entries.size());
   std::vector<bls::MessageBatch> batches;
@@ -173,8 +173,8 @@ std::vector<errors::Status> VerifyManyForPolicy(std::span<const QuorumCert* cons
   for (std::size_t c = 0; c < checks.size(); ++c) {
     if (found[c] == checks[c].votes.size()) continue;
     const Answered answered(table, found[c]);
-    verdicts[asking[c]] =
-        VerifyForPolicy(certs[asking[c]], &answered, epochHeight, requiredThreshold, acceptedTier);
+    verdicts[asking[c]] = VerifyForPolicy(certs[asking[c]], &answered, epoch_height,
+                                          required_threshold, accepted_tier);
   }
   return verdicts;
 }

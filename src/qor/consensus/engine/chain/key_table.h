@@ -51,13 +51,13 @@ class QOR_EXPORT KeyTable final : public VoteVerifier {
   // True when `voter` is in the table and `sig` decodes (SignatureFromBytes) to a signature of
   // `msg` under its key.
   [[nodiscard]] bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
-                                std::uint64_t epochHeight) const override;
+                                std::uint64_t epoch_height) const override;
 
   // The answer of VerifyVote for each vote, found with one batch check (bls's
   // FirstInvalidSignature over encoded signatures) of the votes before the first unknown voter,
   // on the calling thread.
   [[nodiscard]] std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
-                                             std::uint64_t epochHeight) const override;
+                                             std::uint64_t epoch_height) const override;
 
  private:
   friend class KeyTableOnWorkers;
@@ -67,7 +67,7 @@ class QOR_EXPORT KeyTable final : public VoteVerifier {
   explicit KeyTable(std::map<ids::NodeID, bls::PublicKey> keys) : keys_(std::move(keys)) {}
 
   // The batch check of `votes`: each vote's key and signature, up to the first unknown voter.
-  void appendBatch(std::span<const SignedVote> votes,
+  void AppendBatch(std::span<const SignedVote> votes,
                    std::vector<bls::KeyedSignatureBytes>& batch) const;
 
   std::map<ids::NodeID, bls::PublicKey> keys_;
@@ -81,23 +81,23 @@ class QOR_EXPORT KeyTableOnWorkers final : public VoteVerifier {
       : table_(table), workers_(workers) {}
 
   [[nodiscard]] bool VerifyVote(ids::NodeID voter, ByteView msg, ByteView sig,
-                                std::uint64_t epochHeight) const override;
+                                std::uint64_t epoch_height) const override;
   [[nodiscard]] std::size_t FirstInvalidVote(std::span<const SignedVote> votes, ByteView msg,
-                                             std::uint64_t epochHeight) const override;
+                                             std::uint64_t epoch_height) const override;
 
  private:
   const KeyTable& table_;
   bls::Workers* workers_;
 };
 
-// For each certificate of `certs`, in order, what VerifyForPolicy(certs[i], &table, epochHeight,
-// requiredThreshold, acceptedTier) answers for it alone: the same verdict and text. Each
+// For each certificate of `certs`, in order, what VerifyForPolicy(certs[i], &table, epoch_height,
+// required_threshold, accepted_tier) answers for it alone: the same verdict and text. Each
 // certificate's checks that need no signature work run first, as VerifyForPolicy's own; then the
 // signatures of every certificate that gets that far are checked together, in one equation for
 // many certificates (bls::FirstInvalidSignatures), on the threads of `workers` (null: the calling
 // thread alone); a certificate with a bad signature is judged again with the answer found for it.
 [[nodiscard]] QOR_EXPORT std::vector<errors::Status> VerifyManyForPolicy(
-    std::span<const QuorumCert* const> certs, const KeyTable& table, std::uint64_t epochHeight,
-    std::uint32_t requiredThreshold, Finality acceptedTier, bls::Workers* workers);
+    std::span<const QuorumCert* const> certs, const KeyTable& table, std::uint64_t epoch_height,
+    std::uint32_t required_threshold, Finality accepted_tier, bls::Workers* workers);
 
 }  // namespace qor::chain

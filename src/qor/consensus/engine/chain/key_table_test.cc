@@ -26,17 +26,17 @@ std::vector<std::pair<ids::NodeID, Bytes>> Committee() {
 }
 
 TEST(KeyTableTest, RefusesEveryBadKeyNamingItsNode) {
-  const errors::Sentinel* const blsRefusals[] = {
+  const errors::Sentinel* const bls_refusals[] = {
       &bls::ErrPublicKeyLength, &bls::ErrPublicKeyEncoding, &bls::ErrPublicKeyNotOnCurve,
       &bls::ErrPublicKeyInfinity, &bls::ErrPublicKeyNotInGroup};
   Bytes infinity(48, 0);
   infinity[0] = 0xC0;
   Bytes flagless = Committee()[1].second;
   flagless[0] &= 0x7F;
-  Bytes offCurve(48, 0);
-  offCurve[0] = 0x80;
-  offCurve[47] = 0x05;  // x = 5: no point of the curve
-  const Bytes bad[] = {{}, Bytes(47, 0x80), infinity, flagless, offCurve};
+  Bytes off_curve(48, 0);
+  off_curve[0] = 0x80;
+  off_curve[47] = 0x05;  // x = 5: no point of the curve
+  const Bytes bad[] = {{}, Bytes(47, 0x80), infinity, flagless, off_curve};
   for (const Bytes& key : bad) {
     SCOPED_TRACE(key.size());
     auto keys = Committee();
@@ -47,7 +47,7 @@ TEST(KeyTableTest, RefusesEveryBadKeyNamingItsNode) {
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().Text(), "chain: public key of node " + Node(2).String() + ": " +
                                       std::string(want.error().Text()));
-    for (const errors::Sentinel* s : blsRefusals) {
+    for (const errors::Sentinel* s : bls_refusals) {
       EXPECT_EQ(got.error().Is(*s), want.error().Is(*s)) << s->Text();
     }
   }
@@ -74,16 +74,16 @@ TEST(KeyTableTest, RefusesARepeatedNodeOrAnAbsentKey) {
 TEST(KeyTableTest, BothConstructorsRefuseTheFirstEntryAtFault) {
   Bytes infinity(48, 0);
   infinity[0] = 0xC0;
-  auto repeatFirst = Committee();
-  repeatFirst[1].first = Node(1);
-  repeatFirst[2].second = infinity;
-  const auto compressed = KeyTable::FromCompressed(repeatFirst);
+  auto repeat_first = Committee();
+  repeat_first[1].first = Node(1);
+  repeat_first[2].second = infinity;
+  const auto compressed = KeyTable::FromCompressed(repeat_first);
   ASSERT_FALSE(compressed.has_value());
   EXPECT_TRUE(compressed.error().Is(ErrKeyTableDuplicateNode)) << compressed.error().Text();
-  auto badFirst = Committee();
-  badFirst[1].second = infinity;
-  badFirst[2].first = Node(1);
-  const auto bad = KeyTable::FromCompressed(badFirst);
+  auto bad_first = Committee();
+  bad_first[1].second = infinity;
+  bad_first[2].first = Node(1);
+  const auto bad = KeyTable::FromCompressed(bad_first);
   ASSERT_FALSE(bad.has_value());
   EXPECT_TRUE(bad.error().Is(bls::ErrPublicKeyInfinity)) << bad.error().Text();
 
@@ -138,9 +138,9 @@ TEST(KeyTableTest, FindsTheFirstRefusedVoteOfALongBatch) {
   for (const unsigned threads : {0u, 1u, 2u, 4u}) {  // 0: the table itself
     SCOPED_TRACE(threads);
     bls::Workers workers(threads);
-    const KeyTableOnWorkers onWorkers(*table, &workers);
+    const KeyTableOnWorkers on_workers(*table, &workers);
     const VoteVerifier& verifier =
-        threads == 0 ? static_cast<const VoteVerifier&>(*table) : onWorkers;
+        threads == 0 ? static_cast<const VoteVerifier&>(*table) : on_workers;
     EXPECT_EQ(verifier.FirstInvalidVote(votes, msg, 0), votes.size());
 
     for (std::size_t bad = 0; bad < votes.size(); ++bad) {

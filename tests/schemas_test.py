@@ -10,6 +10,9 @@ error, and a file with a row too few. operations.json describes the operations: 
 must hold exactly the operations operations.json places in that file, each with exactly its keys,
 every key of the schema its kind says.
 
+Always, too: the files tables of docs/corpus.md (beside SCHEMA_DIR's parent) give each file the
+row count its schema pins, and name every schema's file.
+
 usage: schemas_test.py SCHEMA_DIR CORPUS_DIR [EXTENDED_DIR]
 Exit status 0 when all holds, 1 otherwise, 77 when jsonschema is not installed.
 """
@@ -68,9 +71,36 @@ def main(schema_dir, corpus_dir):
         if not refused(validator, corpus[:-1]):
             failures.append(f"{name}: a row too few is accepted")
 
+    failures += guide_counts(schema_dir)
     for line in failures:
         print(line)
     return 1 if failures else 0
+
+
+def guide_counts(schema_dir):
+    """The row counts of docs/corpus.md's files tables ("| `FILE.json` | ROWS | ...") against the
+    counts the schemas pin (minItems, equal to maxItems), so that the guide's one copy of the
+    counts cannot drift from the files."""
+    failures = []
+    guide = os.path.join(os.path.dirname(os.path.abspath(schema_dir)), "docs", "corpus.md")
+    listed = {}
+    with open(guide, encoding="utf-8") as f:
+        for line in f:
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if (len(cells) >= 2 and cells[0].startswith("`") and cells[0].endswith(".json`")
+                    and cells[1].isdigit()):
+                listed[cells[0].strip("`")[: -len(".json")]] = int(cells[1])
+    for entry in sorted(os.listdir(schema_dir)):
+        name = entry[: -len(".schema.json")]
+        with open(os.path.join(schema_dir, entry)) as f:
+            schema = json.load(f)
+        pinned = schema.get("minItems")
+        if name not in listed:
+            failures.append(f"docs/corpus.md: the files tables lack {name}.json")
+        elif pinned != listed[name] or schema.get("maxItems") != pinned:
+            failures.append(f"docs/corpus.md: {name}.json has {listed[name]} rows in the guide, "
+                            f"{pinned} in its schema")
+    return failures
 
 
 def load(schema_dir, name):

@@ -51,6 +51,10 @@ const Row& At(const std::string& name) {
 Row Inputs(const Row& row) {
   Row in;
   const Operation* op = FindOperation(Text(row, "op"));
+  if (op == nullptr) {
+    ADD_FAILURE() << Text(row, "op") << " is not in the registry's list";
+    return in;
+  }
   for (const Key& k : op->inputs) in[std::string(k.name)] = row.at(std::string(k.name));
   return in;
 }
@@ -259,8 +263,11 @@ TEST(CatalogueTest, BatchesAgreeWithEntriesCheckedAlone) {
 // The answers of the rows match a fresh request: the files say what the library says.
 TEST(CatalogueTest, RowsRepeatTheirAnswer) {
   for (const auto& [name, row] : Rows()) {
-    const Row answer = *FindOperation(Text(row, "op"))->Run(Inputs(row));
-    for (const auto& [key, value] : answer) EXPECT_EQ(row.at(key), value) << name << " " << key;
+    const Operation* op = FindOperation(Text(row, "op"));
+    ASSERT_NE(op, nullptr) << name << ": " << Text(row, "op") << " is not in the registry's list";
+    const auto answer = op->Run(Inputs(row));
+    ASSERT_TRUE(answer.has_value()) << name << ": " << answer.error().Text();
+    for (const auto& [key, value] : *answer) EXPECT_EQ(row.at(key), value) << name << " " << key;
   }
 }
 

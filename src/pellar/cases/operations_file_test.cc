@@ -32,6 +32,13 @@ TEST(OperationsFileTest, EachOperationHasItsCasesInOneFile) {
     EXPECT_EQ(files[op.name].size(), 1u)
         << op.name << " has cases in " << files[op.name].size() << " files";
   }
+  // An operation with cases but missing from the registry's list would be written into its file
+  // and left out of operations.json.
+  for (const auto& [name, in] : files) {
+    EXPECT_NE(FindOperation(name), nullptr)
+        << name << " has cases in " << *in.begin() << " but is not in the registry's list "
+        << "(kOperations, ops.cc)";
+  }
 }
 
 // The family of an operation is the file that declares it.
@@ -201,10 +208,12 @@ TEST(OperationsFileTest, DiffGuideListsEachOperationsKeys) {
   }
   const FixtureRun run;
   const std::vector<Row> rows = OperationRows();
-  ASSERT_EQ(listed.size(), rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(listed[i],
-              (Listing{Text(rows[i], "name"), Text(rows[i], "inputs"), Text(rows[i], "outputs")}));
+  for (std::size_t i = 0; i < std::max(listed.size(), rows.size()); ++i) {
+    const Listing want = i < rows.size() ? Listing{Text(rows[i], "name"), Text(rows[i], "inputs"),
+                                                   Text(rows[i], "outputs")}
+                                         : Listing{};
+    EXPECT_EQ(i < listed.size() ? listed[i] : Listing{}, want)
+        << "row " << i << " of the operations table, against operations.json's";
   }
 }
 

@@ -93,7 +93,7 @@ def _load() -> ctypes.CDLL:
                       "QOR_LIBRARY to the library's path (tried %s)" % (_LIBRARY, "; ".join(tried)))
 
 
-lib = _load()
+_cdll = _load()
 
 # ---- Structs, with the layouts qor.h pins -------------------------------------------------------
 # Lengths inside the structs are uint64_t in the header (c_uint64); the functions' size_t
@@ -264,10 +264,26 @@ _DECLARATIONS: dict[str, tuple[Any, list[Any]]] = {
     "qor_builtin_bridge_profile": (_status, [c_int, _P(BridgeProfile), _err]),
 }
 
-for _name, (_restype, _argtypes) in _DECLARATIONS.items():
-    _fn = getattr(lib, _name)
-    _fn.restype = _restype
-    _fn.argtypes = _argtypes
+
+
+class _Library:
+    """The library's functions that _DECLARATIONS types, and no other: ctypes would call an
+    undeclared one with every argument as a C int and its result as one, which crashes or
+    corrupts memory, so naming it is an AttributeError instead."""
+
+    def __init__(self, cdll: ctypes.CDLL) -> None:
+        self._name = cdll._name  # the file it was loaded from
+        for name, (restype, argtypes) in _DECLARATIONS.items():
+            fn = getattr(cdll, name)
+            fn.restype = restype
+            fn.argtypes = argtypes
+            setattr(self, name, fn)
+
+    def __getattr__(self, name: str) -> Any:
+        raise AttributeError("qor: %s has no declaration in _capi.py's _DECLARATIONS" % name)
+
+
+lib = _Library(_cdll)
 
 if lib.qor_abi_version() != ABI_VERSION:
     raise ImportError("qor: the library has ABI version %d; this package speaks version %d" %

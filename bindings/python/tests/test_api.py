@@ -9,6 +9,7 @@ import gc
 import importlib.metadata
 import os
 import pickle
+import re
 import subprocess
 import sys
 import threading
@@ -438,6 +439,22 @@ class Layout(unittest.TestCase):
                 self.assertEqual(ctypes.sizeof(struct), size)
                 for name, offset in offsets.items():
                     self.assertEqual(getattr(struct, name).offset, offset, name)
+
+
+class Declarations(unittest.TestCase):
+    def test_every_call_the_package_makes_is_declared(self) -> None:
+        root = os.path.dirname(os.path.dirname(qor.__file__))
+        sources = [os.path.join(root, "qor", f) for f in os.listdir(os.path.join(root, "qor"))
+                   if f.endswith(".py")] + [os.path.join(root, "wrapper.py")]
+        used: set[str] = set()
+        for path in sources:
+            with open(path, encoding="utf-8") as f:
+                used |= set(re.findall(r"lib\.(qor_[a-z0-9_]+)", f.read()))
+        self.assertEqual(used - set(_capi._DECLARATIONS), set())
+
+    def test_an_undeclared_call_is_refused_before_ctypes_makes_it(self) -> None:
+        with self.assertRaisesRegex(AttributeError, "qor_no_such_call has no declaration"):
+            _capi.lib.qor_no_such_call
 
 
 class Loading(unittest.TestCase):

@@ -98,8 +98,9 @@ export const ErrEncodingOverFlow = sentinel(410, "ErrEncodingOverFlow");
 export const ErrInvalidHashLen = sentinel(411, "ErrInvalidHashLen");
 export const ErrInvalidHex = sentinel(412, "ErrInvalidHex");
 
-/** The exception for `status` with its text and sentinel name. */
-export function errorOf(status, text, sentinel) {
+/** The exception for `status` with its text and sentinel name. The default export, which
+ * qor.js's `export *` leaves out: the package's own, not part of its interface. */
+export default function errorOf(status, text, sentinel) {
   const cls = classes.get(status) ?? InterfaceError;
   return new cls(text, status, sentinel);
 }

@@ -10,7 +10,7 @@
 // type is a TypeError, a wrong length or an integer out of its field's range a RangeError, thrown
 // before the library is called.
 
-import { errorOf } from "./errors.js";
+import errorOf from "./errors.js";
 import { wasi } from "./wasi.js";
 
 export * from "./errors.js";

@@ -18,6 +18,7 @@ from typing import Any, Callable
 from unittest import mock
 
 import qor
+import wrapper
 from qor import _capi
 from qor._handle import Handle
 
@@ -443,9 +444,9 @@ class Layout(unittest.TestCase):
 
 class Declarations(unittest.TestCase):
     def test_every_call_the_package_makes_is_declared(self) -> None:
-        root = os.path.dirname(os.path.dirname(qor.__file__))
-        sources = [os.path.join(root, "qor", f) for f in os.listdir(os.path.join(root, "qor"))
-                   if f.endswith(".py")] + [os.path.join(root, "wrapper.py")]
+        package = os.path.dirname(qor.__file__)  # the installed package, when tested installed
+        sources = [os.path.join(package, f) for f in os.listdir(package)
+                   if f.endswith(".py")] + [wrapper.__file__]
         used: set[str] = set()
         for path in sources:
             with open(path, encoding="utf-8") as f:
